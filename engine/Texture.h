@@ -1,0 +1,75 @@
+// Textures and the texture cache. Pictures (PNG through libpng, JPEG through libjpeg; the format is
+// told by the file's signature) are decoded to RGBA8, premultiplied, and uploaded to the director's
+// renderer. The cache keeps one texture per key (the asset name given to addImage) until it is
+// removed or no longer used by anyone else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Ref.h"
+#include "engine/Renderer.h"
+
+namespace eng {
+
+// --- decoded pictures
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // premultiplied, rows top-down
+
+  // Decodes PNG or JPEG bytes; false and a message in *error for anything else or a damaged file.
+  static bool decode(const uint8_t* data, size_t size, Image* out, std::string* error);
+  static constexpr int MaxSide = 8192;  // larger pictures are refused
+};
+
+// --- one texture of the renderer
+class Texture : public Ref {
+ public:
+  // Uploads pixels (premultiplied RGBA8, rows top-down); nullptr when the renderer refuses them.
+  static Texture* createWithData(int width, int height, const uint8_t* rgba);  // autoreleased
+  // Wraps a texture the caller's object keeps alive and deletes itself (a render target's colour).
+  static Texture* createBorrowed(TextureId id, int width, int height);         // autoreleased
+  ~Texture() override;
+
+  TextureId getId() const { return id_; }
+  int getPixelsWide() const { return width_; }
+  int getPixelsHigh() const { return height_; }
+  Size getContentSize() const { return Size(float(width_), float(height_)); }
+  const std::string& getFileName() const { return fileName_; }
+  void setFileName(const std::string& name) { fileName_ = name; }
+
+ private:
+  Texture() = default;
+  Renderer* renderer_ = nullptr;  // the renderer that made it (deletes it)
+  TextureId id_ = 0;
+  int width_ = 0, height_ = 0;
+  bool owned_ = true;
+  std::string fileName_;
+};
+
+// --- the cache
+class TextureCache {
+ public:
+  static TextureCache* getInstance();
+
+  // The texture of a picture file, loaded on first use. nullptr, with one log line naming the
+  // path (once per path), when the file is missing or not a readable picture.
+  Texture* addImage(const std::string& file);
+  Texture* addTexture(const std::string& key, Texture* texture);  // stores (retains) under a key
+  Texture* getTextureForKey(const std::string& key) const;
+  void removeTextureForKey(const std::string& key);
+  void removeTexture(Texture* texture);
+  void removeUnusedTextures();    // drops every texture only the cache still holds
+  void removeAllTextures();
+  size_t count() const { return textures_.size(); }
+
+ private:
+  std::unordered_map<std::string, Texture*> textures_;
+  std::unordered_set<std::string> failed_;  // paths already reported as unreadable
+};
+
+}  // namespace eng
