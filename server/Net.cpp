@@ -1,0 +1,378 @@
+#include "server/Net.h"
+
+#include <signal.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "server/Limits.h"
+#include "server/Log.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+using Seconds = std::chrono::duration<double>;
+std::chrono::steady_clock::duration Span(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(Seconds(s));
+}
+
+// The session secret from a handshake target "/?session=HEX": 32 to 128 hex digits, lower-cased; ""
+// when absent or malformed. Never logged.
+std::string SessionOf(std::string_view query) {
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view kv = query.substr(pos, end - pos);
+    if (kv.substr(0, 8) == "session=") {
+      std::string v(kv.substr(8));
+      if (v.size() < 32 || v.size() > 128) return "";
+      for (char& c : v) {
+        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+      }
+      return v;
+    }
+    pos = end + 1;
+  }
+  return "";
+}
+}  // namespace
+
+struct GlyphServer::Impl {
+  MyServerOptions opt;
+  MyDictionary ownDict;
+  const MyDictionary* dict = nullptr;
+  std::unique_ptr<MyHub> hub;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  std::mutex connMutex;
+  std::unordered_map<std::string, size_t> perAddress;
+  size_t open = 0;
+  std::atomic<bool> stopping{false};
+  std::string host;
+  int port = 0;
+  // Declared last: destroyed first, with every handler (and so every connection) it still holds.
+  net::io_context ioc;
+  tcp::acceptor acceptor{net::make_strand(ioc)};
+  net::steady_timer acceptPause{acceptor.get_executor()};
+  net::steady_timer tick{net::make_strand(ioc)};
+  std::vector<std::thread> threads;
+
+  double Now() const { return Seconds(std::chrono::steady_clock::now() - t0).count(); }
+  void Accept();
+  void OnAccept(beast::error_code ec, tcp::socket socket);
+  void Tick();
+};
+
+namespace {
+class Session : public std::enable_shared_from_this<Session>, public MyLink {
+ public:
+  Session(GlyphServer::Impl& s, tcp::socket&& socket, std::string address)
+      : server(s), ws(std::move(socket)), peer(std::move(address)), buffer(s.opt.limits.maxFrameBytes + 1024) {}
+  ~Session() override {
+    std::lock_guard<std::mutex> lock(server.connMutex);
+    server.open--;
+    if (--server.perAddress[peer] == 0) server.perAddress.erase(peer);
+    server.hub->Metrics().connectionsOpen--;
+  }
+
+  void Start() {
+    beast::get_lowest_layer(ws).expires_after(Span(server.opt.limits.handshakeSeconds));
+    parser.emplace();
+    parser->header_limit(8192);
+    http::async_read(ws.next_layer(), buffer, *parser, beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
+  }
+
+  void Send(std::string text) override {
+    net::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+      if (self->closed) return;
+      if (self->queue.size() >= self->server.opt.limits.sendQueueDepth) {
+        self->server.hub->Metrics().slowReaderClosed++;
+        ServerLog("conn %llu closed: send queue full (slow reader)", (unsigned long long)self->id);
+        self->HardClose();
+        return;
+      }
+      self->queue.push_back(std::move(text));
+      if (!self->writing) self->Write();
+    });
+  }
+
+  void Close() override {
+    net::post(ws.get_executor(), [self = shared_from_this()] {
+      if (self->closed || self->closing) return;
+      self->closing = true;
+      self->ws.async_close(websocket::close_code::going_away, [self](beast::error_code) { self->HardClose(); });
+    });
+  }
+
+ private:
+  void HardClose() {
+    closed = true;
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws).socket().close(ec);
+  }
+
+  void OnRequest(beast::error_code ec, size_t) {
+    if (ec) {
+      server.hub->Metrics().handshakeFailures++;
+      ServerLog("conn from %s dropped before upgrade: %s", peer.c_str(), ec.message().c_str());
+      return HardClose();
+    }
+    auto& req = parser->get();
+    std::string_view target(req.target().data(), req.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    if (websocket::is_upgrade(req)) {
+      if (path != "/") return Respond(http::status::not_found, "not found\n");
+      secret = target.size() > path.size() ? SessionOf(target.substr(path.size() + 1)) : "";
+      if (secret.empty() && target.find("session=") != std::string_view::npos)
+        ServerLog("conn from %s: malformed session secret ignored", peer.c_str());
+      beast::get_lowest_layer(ws).expires_never();
+      websocket::stream_base::timeout t;
+      t.handshake_timeout = Span(server.opt.limits.handshakeSeconds);
+      t.idle_timeout = Span(server.opt.limits.idleSeconds / 2);  // a ping after half, closed after the rest
+      t.keep_alive_pings = true;
+      ws.set_option(t);
+      ws.read_message_max(server.opt.limits.maxFrameBytes);
+      ws.write_buffer_bytes(512);
+      ws.auto_fragment(false);
+      ws.async_accept(req, beast::bind_front_handler(&Session::OnUpgrade, shared_from_this()));
+      return;
+    }
+    if (req.method() != http::verb::get) return Respond(http::status::method_not_allowed, "GET only\n");
+    if (path == "/healthz") return Respond(http::status::ok, "ok\n");
+    if (path == "/metrics") return Respond(http::status::ok, server.hub->MetricsText());
+    Respond(http::status::not_found, "not found\n");
+  }
+
+  void Respond(http::status status, std::string body) {
+    auto res = std::make_shared<http::response<http::string_body>>(status, 11);
+    res->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+    res->set(http::field::connection, "close");
+    res->body() = std::move(body);
+    res->prepare_payload();
+    parser.reset();
+    http::async_write(ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code, size_t) { self->HardClose(); });
+  }
+
+  void OnUpgrade(beast::error_code ec) {
+    parser.reset();
+    if (ec) {
+      server.hub->Metrics().handshakeFailures++;
+      ServerLog("conn from %s: upgrade failed: %s", peer.c_str(), ec.message().c_str());
+      return HardClose();
+    }
+    ws.text(true);
+    buffer.consume(buffer.size());
+    buffer.shrink_to_fit();
+    server.hub->Metrics().connectionsTotal++;
+    lastRefill = server.Now();
+    tokens = server.opt.limits.messageBurst;
+    id = server.hub->Connect(shared_from_this(), secret, peer, server.Now());
+    secret.clear();
+    secret.shrink_to_fit();
+    Read();
+  }
+
+  void Read() { ws.async_read(buffer, beast::bind_front_handler(&Session::OnRead, shared_from_this())); }
+
+  void OnRead(beast::error_code ec, size_t) {
+    if (ec) {
+      if (ec == websocket::error::message_too_big) {
+        server.hub->Metrics().oversizeClosed++;
+        ServerLog("conn %llu closed: frame over %zu bytes", (unsigned long long)id, server.opt.limits.maxFrameBytes);
+      } else if (ec == beast::error::timeout) {
+        ServerLog("conn %llu closed: idle", (unsigned long long)id);
+      }
+      closed = true;
+      server.hub->Disconnect(id, server.Now());
+      HardClose();
+      return;
+    }
+    double now = server.Now();
+    const MyServerLimits& l = server.opt.limits;
+    tokens = std::min(l.messageBurst, tokens + (now - lastRefill) * l.messagesPerSecond);
+    lastRefill = now;
+    if (tokens < 1) {
+      server.hub->Metrics().rateDropped++;
+      if (now - lastRateLog >= 1) {
+        ServerLog("conn %llu message dropped: over %g per second", (unsigned long long)id, l.messagesPerSecond);
+        lastRateLog = now;
+      }
+    } else if (!ws.got_text()) {
+      tokens -= 1;
+      ServerLog("conn %llu message dropped: binary frame", (unsigned long long)id);
+    } else {
+      tokens -= 1;
+      auto data = buffer.data();
+      server.hub->Message(id, std::string_view(static_cast<const char*>(data.data()), data.size()), now);
+    }
+    buffer.consume(buffer.size());
+    Read();
+  }
+
+  void Write() {
+    writing = true;
+    ws.async_write(net::buffer(queue.front()), beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+  }
+
+  void OnWrite(beast::error_code ec, size_t) {
+    writing = false;
+    if (ec) return HardClose();
+    queue.erase(queue.begin());
+    if (!queue.empty() && !closed) Write();
+  }
+
+  GlyphServer::Impl& server;
+  websocket::stream<beast::tcp_stream> ws;
+  std::string peer;
+  beast::flat_buffer buffer;
+  std::optional<http::request_parser<http::empty_body>> parser;
+  std::string secret;
+  std::vector<std::string> queue;
+  uint64_t id = 0;
+  double tokens = 0, lastRefill = 0, lastRateLog = -1;
+  bool writing = false, closing = false, closed = false;
+};
+}  // namespace
+
+void GlyphServer::Impl::Accept() {
+  acceptor.async_accept(net::make_strand(ioc), beast::bind_front_handler(&Impl::OnAccept, this));
+}
+
+void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
+  if (stopping) return;
+  if (ec) {
+    // Out of descriptors (or any other accept failure) would spin if retried at once: pause first.
+    hub->Metrics().acceptErrors++;
+    ServerLog("accept failed: %s; pausing %d ms", ec.message().c_str(), opt.limits.acceptBackoffMs);
+    acceptPause.expires_after(std::chrono::milliseconds(opt.limits.acceptBackoffMs));
+    acceptPause.async_wait([this](beast::error_code e) {
+      if (!e && !stopping) Accept();
+    });
+    return;
+  }
+  beast::error_code aec;
+  auto ep = socket.remote_endpoint(aec);
+  std::string address = aec ? "unknown" : ep.address().to_string();
+  bool refused = false;
+  {
+    std::lock_guard<std::mutex> lock(connMutex);
+    if (open >= opt.limits.maxConnections) {
+      hub->Metrics().refusedMaxConnections++;
+      ServerLog("conn from %s refused: %zu connections open", address.c_str(), open);
+      refused = true;
+    } else if (perAddress[address] >= opt.limits.maxPerAddress) {
+      hub->Metrics().refusedPerAddress++;
+      ServerLog("conn from %s refused: %zu connections from it", address.c_str(), perAddress[address]);
+      refused = true;
+    } else {
+      open++;
+      perAddress[address]++;
+      hub->Metrics().connectionsOpen++;
+    }
+    if (refused && perAddress[address] == 0) perAddress.erase(address);
+  }
+  if (refused) {
+    socket.close(aec);
+  } else {
+    std::make_shared<Session>(*this, std::move(socket), address)->Start();
+  }
+  Accept();
+}
+
+void GlyphServer::Impl::Tick() {
+  tick.expires_after(Span(MyGameTimes::TickSeconds));
+  tick.async_wait([this](beast::error_code ec) {
+    if (ec || stopping) return;
+    hub->Tick(Now());
+    Tick();
+  });
+}
+
+GlyphServer::GlyphServer() : impl(std::make_unique<Impl>()) {}
+
+GlyphServer::~GlyphServer() { Shutdown(); }
+
+bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shared) {
+  Impl& s = *impl;
+  s.opt = options;
+  if (shared) {
+    s.dict = shared;
+  } else {
+    std::string path = options.dict.empty() ? ServerOptions::DefaultDictionary() : options.dict;
+    auto t = std::chrono::steady_clock::now();
+    if (!s.ownDict.Load(path)) return false;
+    ServerLog("dict %s: %zu words in %.0f ms", path.c_str(), s.ownDict.WordCount(),
+              Seconds(std::chrono::steady_clock::now() - t).count() * 1000);
+    s.dict = &s.ownDict;
+  }
+  s.hub = std::make_unique<MyHub>(*s.dict, options.hub);
+  beast::error_code ec;
+  auto address = net::ip::make_address(options.bind, ec);
+  if (ec) {
+    ServerLog("bad bind address %s", options.bind.c_str());
+    return false;
+  }
+  tcp::endpoint ep(address, (unsigned short)options.port);
+  s.acceptor.open(ep.protocol(), ec);
+  if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(ep, ec);
+  if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    ServerLog("cannot listen on %s:%d: %s", options.bind.c_str(), options.port, ec.message().c_str());
+    return false;
+  }
+  auto local = s.acceptor.local_endpoint(ec);
+  s.host = local.address().to_string();
+  s.port = local.port();
+  s.Accept();
+  s.Tick();
+  for (int i = 0; i < std::max(1, options.threads); ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+  ServerLog("server on %s:%d with %d threads", s.host.c_str(), s.port, options.threads);
+  return true;
+}
+
+std::string GlyphServer::Host() const { return impl->host; }
+int GlyphServer::Port() const { return impl->port; }
+MyHub& GlyphServer::Hub() { return *impl->hub; }
+
+void GlyphServer::WaitForSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  int sig = 0;
+  sigwait(&set, &sig);
+  ServerLog("signal %d: closing every connection", sig);
+  Shutdown();
+}
+
+void GlyphServer::Shutdown() {
+  Impl& s = *impl;
+  if (s.threads.empty() || s.stopping.exchange(true)) return;
+  net::post(s.acceptor.get_executor(), [&s] {
+    beast::error_code ec;
+    s.acceptor.close(ec);
+    s.acceptPause.cancel();
+  });
+  net::post(s.tick.get_executor(), [&s] { s.tick.cancel(); });
+  s.hub->CloseAll();
+  // Give the close handshakes a moment, then stop whatever is left.
+  for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  s.ioc.stop();
+  for (auto& t : s.threads) t.join();
+  s.threads.clear();
+}

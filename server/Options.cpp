@@ -1,0 +1,101 @@
+#include "server/Options.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "GlyphVersion.h"
+
+std::string ServerOptions::DefaultVersions() {
+  std::string v;
+  for (const char* p = GLYPH_VERSION; *p; ++p)
+    if (*p != '.') v += *p;
+  return v + "," + v;
+}
+
+std::string ServerOptions::DefaultDictionary() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    std::string path = dir + "glyph-words.txt";
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  return GLYPH_DEFAULT_WORDS;
+}
+
+std::string ServerOptions::Usage() {
+  return "usage: glyph-server [--bind HOST] [--port N] [--dict FILE] [--bot-wait SECONDS] [--game-seconds N]\n"
+         "                    [--extra-seconds N] [--seed N] [--versions A,I] [--threads N]\n"
+         "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
+         "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
+         "                    [--accept-backoff-ms N]\n";
+}
+
+static bool Number(const std::string& s, double lo, double hi, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = strtod(s.c_str(), &end);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions& o, std::string& error) {
+  o.hub.versions = DefaultVersions();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--help" || flag == "-h") {
+      error = Usage();
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = "missing value for " + flag;
+      return false;
+    }
+    const std::string& v = args[++i];
+    double d = 0;
+    auto num = [&](double lo, double hi) {
+      if (Number(v, lo, hi, d)) return true;
+      error = "bad value for " + flag + ": " + v;
+      return false;
+    };
+    auto whole = [&](double lo, double hi) { return num(lo, hi) && (d == double(long(d)) || (error = "bad value for " + flag, false)); };
+    MyServerLimits& l = o.limits;
+    if (flag == "--bind") o.bind = v;
+    else if (flag == "--port") { if (!whole(0, 65535)) return false; o.port = int(d); }
+    else if (flag == "--dict") o.dict = v;
+    else if (flag == "--bot-wait") { if (!num(-1e9, 1e9)) return false; o.hub.botWait = d; }
+    else if (flag == "--game-seconds") { if (!whole(0, 3600)) return false; o.hub.gameSeconds = int(d); }
+    else if (flag == "--extra-seconds") { if (!num(0, 3600)) return false; o.hub.extraSeconds = d; }
+    else if (flag == "--seed") { if (!whole(0, 9e15)) return false; o.hub.seed = uint64_t(d); }
+    else if (flag == "--versions") {
+      size_t comma = v.find(',');
+      double a, b;
+      if (comma == std::string::npos || !Number(v.substr(0, comma), 0, 1e9, a) || !Number(v.substr(comma + 1), 0, 1e9, b)) {
+        error = "bad value for --versions (A,I): " + v;
+        return false;
+      }
+      o.hub.versions = v;
+    }
+    else if (flag == "--threads") { if (!whole(1, 256)) return false; o.threads = int(d); }
+    else if (flag == "--max-frame-bytes") { if (!whole(64, 1 << 24)) return false; l.maxFrameBytes = size_t(d); }
+    else if (flag == "--msg-rate") { if (!num(0.001, 1e6)) return false; l.messagesPerSecond = d; }
+    else if (flag == "--msg-burst") { if (!num(1, 1e6)) return false; l.messageBurst = d; }
+    else if (flag == "--handshake-timeout") { if (!num(0.01, 3600)) return false; l.handshakeSeconds = d; }
+    else if (flag == "--idle-timeout") { if (!num(0.02, 86400)) return false; l.idleSeconds = d; }
+    else if (flag == "--max-connections") { if (!whole(1, 1e7)) return false; l.maxConnections = size_t(d); }
+    else if (flag == "--max-per-address") { if (!whole(1, 1e7)) return false; l.maxPerAddress = size_t(d); }
+    else if (flag == "--send-queue") { if (!whole(1, 1e6)) return false; l.sendQueueDepth = size_t(d); }
+    else if (flag == "--accept-backoff-ms") { if (!whole(1, 60000)) return false; l.acceptBackoffMs = int(d); }
+    else {
+      error = "unknown flag " + flag + "\n" + Usage();
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// The server's settings and their command-line flags.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "server/Hub.h"
+#include "server/Limits.h"
+
+struct MyServerOptions {
+  std::string bind = "127.0.0.1";  // --bind
+  int port = 8765;                 // --port (0: a free port)
+  std::string dict;                // --dict FILE ("" : the word list built with the server)
+  int threads = 4;                 // --threads
+  MyHubOptions hub;                // --bot-wait, --game-seconds, --extra-seconds, --seed, --versions
+  MyServerLimits limits;           // one flag per limit (Limits.h)
+};
+
+class ServerOptions {
+ public:
+  // Fills `out` from the arguments (program name excluded); false with `error` set on a bad flag or value.
+  static bool Parse(const std::vector<std::string>& args, MyServerOptions& out, std::string& error);
+  static std::string Usage();
+  // "connected:" carries the project's version with the dots removed, for both platforms.
+  static std::string DefaultVersions();
+  // The word list built with the server: next to the program, else where the build wrote it.
+  static std::string DefaultDictionary();
+};

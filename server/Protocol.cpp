@@ -1,0 +1,165 @@
+#include "server/Protocol.h"
+
+#include "server/Rules.h"
+
+std::vector<std::string_view> Wire::Split(std::string_view text, char sep) {
+  std::vector<std::string_view> out;
+  size_t pos = 0;
+  while (true) {
+    size_t end = text.find(sep, pos);
+    if (end == std::string_view::npos) {
+      out.push_back(text.substr(pos));
+      return out;
+    }
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+}
+
+bool Wire::ParseCount(std::string_view text, int64_t max, int64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > max) return false;
+  out = v;
+  return true;
+}
+
+bool Wire::ValidName(std::string_view name) {
+  if (name.size() > MaxNameLength) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+  return true;
+}
+
+bool Wire::ValidAvatar(std::string_view a) {
+  if (a.empty()) return true;
+  if (a.size() < 2 || a.size() > 3 || (a[0] != 'm' && a[0] != 'f') || a[1] == '0') return false;
+  int64_t n;
+  if (!ParseCount(a.substr(1), 99, n)) return false;
+  return n >= 1 && n <= (a[0] == 'm' ? 75 : 40);
+}
+
+bool Wire::ParseJoinRoom(const std::vector<std::string_view>& f, MyJoinRequest& out, const char*& reason) {
+  if (f.size() != 6 || f[1] != "join_room") {
+    reason = "format";
+    return false;
+  }
+  const MyServerRoom* room = ServerRules::FindRoom(std::string(f[0]));
+  if (!room) {
+    reason = "room";
+    return false;
+  }
+  if (!ValidName(f[2])) {
+    reason = "name";
+    return false;
+  }
+  int64_t level;
+  if (!ParseCount(f[3], MaxLevel, level) || level < 1) {
+    reason = "level";
+    return false;
+  }
+  if (!ValidAvatar(f[4])) {
+    reason = "avatar";
+    return false;
+  }
+  auto balances = Split(f[5], ',');
+  int64_t coins, hints;
+  const int64_t most = 1000000000000000LL;
+  if (balances.size() != 2 || !ParseCount(balances[0], most, coins) || !ParseCount(balances[1], most, hints)) {
+    reason = "balance";
+    return false;
+  }
+  if (coins < room->entryFee) {
+    reason = "fee";
+    return false;
+  }
+  out.roomId = room->id;
+  out.name = std::string(f[2]);
+  out.level = int(level);
+  out.avatar = std::string(f[4]);
+  out.coins = coins;
+  out.hints = hints;
+  return true;
+}
+
+std::string Wire::Connected(const std::string& versions) { return "connected:" + versions; }
+
+static void AppendPlayer(std::string& s, const MyWirePlayer& p) {
+  s += std::to_string(p.id);
+  s += Wire::Field;
+  s += p.name;
+  s += Wire::Field;
+  s += std::to_string(p.level);
+  s += Wire::Field;
+  s += p.avatar;
+}
+
+std::string Wire::JoinedRoom(const std::string& gameId, const MyBoard& board, const std::vector<MySolvedWord>& words,
+                             const std::vector<MyWirePlayer>& players, int ownId) {
+  std::string s = "joined_room:";
+  s.reserve(64 + words.size() * 16);
+  s += gameId;
+  s += Part;
+  s += board.letters;
+  s += Part;
+  s += board.tiles;
+  s += Part;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i) s += Record;
+    s += words[i].path;
+    s += Field;
+    s += std::to_string(words[i].score);
+  }
+  s += Part;
+  for (size_t i = 0; i < players.size(); ++i) {
+    if (i) s += Record;
+    AppendPlayer(s, players[i]);
+  }
+  s += Part;
+  s += std::to_string(ownId);
+  return s;
+}
+
+static std::string PlayerMessage(const char* prefix, const std::string& gameId, const MyWirePlayer& p) {
+  std::string s = prefix;
+  s += gameId;
+  s += Wire::Field;
+  AppendPlayer(s, p);
+  return s;
+}
+
+std::string Wire::OJoin(const std::string& gameId, const MyWirePlayer& p) { return PlayerMessage("o_join:", gameId, p); }
+std::string Wire::OStart(const std::string& gameId, const MyWirePlayer& p) { return PlayerMessage("o_start:", gameId, p); }
+
+std::string Wire::OPlay(const std::string& gameId, int playerId, const std::string& word, int score, int total) {
+  return "o_play:" + gameId + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) + Field +
+         std::to_string(total);
+}
+
+std::string Wire::Scores(const std::vector<std::pair<int, int>>& totals) {
+  std::string s = "scores:";
+  for (size_t i = 0; i < totals.size(); ++i) {
+    if (i) s += Record;
+    s += std::to_string(totals[i].first);
+    s += Field;
+    s += std::to_string(totals[i].second);
+  }
+  return s;
+}
+
+std::string Wire::JoinRoom(const std::string& roomId, const std::string& name, int level, const std::string& avatar,
+                           int64_t coins, int64_t hints) {
+  return roomId + Field + "join_room" + Field + name + Field + std::to_string(level) + Field + avatar + Field +
+         std::to_string(coins) + "," + std::to_string(hints);
+}
+
+std::string Wire::JoinSubroom(const std::string& gameId) { return gameId + Field + "join_subroom"; }
+
+std::string Wire::Play(const std::string& gameId, int playerId, const std::string& word, int score, int total) {
+  return gameId + Field + "play" + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) + Field +
+         std::to_string(total);
+}

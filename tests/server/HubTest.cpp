@@ -1,0 +1,344 @@
+// The game logic without a network: fake links record what each connection is sent, and time is moved
+// by hand.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "server/Hub.h"
+#include "server/Protocol.h"
+#include "server/Rules.h"
+
+namespace {
+
+struct FakeLink : MyLink {
+  std::vector<std::string> sent;
+  bool closed = false;
+  void Send(std::string text) override { sent.push_back(std::move(text)); }
+  void Close() override { closed = true; }
+  std::vector<std::string> Take() { return std::exchange(sent, {}); }
+};
+
+const std::string SessionA(32, 'a'), SessionB(32, 'b'), SessionC(32, 'c');
+
+struct Player {
+  std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
+  uint64_t id = 0;
+  std::string gameId;
+  int playerId = 0, opponentId = 0;
+  std::vector<MySolvedWord> words;  // from "joined_room:"
+  std::string letters;
+  int total = 0;
+};
+
+class HubTest : public ::testing::Test {
+ protected:
+  MyHubOptions Options(double botWait) {
+    MyHubOptions o;
+    o.botWait = botWait;
+    o.seed = 7;
+    o.versions = "12,11";
+    return o;
+  }
+  void Connect(Player& p, const std::string& secret) { p.id = hub->Connect(p.link, secret, "test", now); }
+  // Reads "joined_room:" into the player's view of the game.
+  void ReadGame(Player& p, const std::string& msg) {
+    ASSERT_EQ(msg.rfind("joined_room:", 0), 0u) << msg;
+    auto parts = Wire::Split(std::string_view(msg).substr(12), '^');
+    ASSERT_EQ(parts.size(), 6u);
+    p.gameId = std::string(parts[0]);
+    p.letters = std::string(parts[1]);
+    p.playerId = std::stoi(std::string(parts[5]));
+    for (auto rec : Wire::Split(parts[3], '~')) {
+      auto f = Wire::Split(rec, '`');
+      MySolvedWord w;
+      w.path = std::string(f[0]);
+      w.score = std::stoi(std::string(f[1]));
+      for (char c : w.path) w.word += p.letters[RuleSquareAlphabet().find(c)];
+      p.words.push_back(w);
+    }
+  }
+  void Pair(Player& a, Player& b, const std::string& room = "1") {
+    Connect(a, SessionA);
+    Connect(b, SessionB);
+    a.link->Take();
+    b.link->Take();
+    hub->Message(a.id, Wire::JoinRoom(room, "anna", 3, "f8", 1250, 4), now);
+    hub->Message(b.id, Wire::JoinRoom(room, "bo", 5, "m6", 1250, 4), now);
+    auto ma = a.link->Take(), mb = b.link->Take();
+    ASSERT_EQ(ma.size(), 3u);
+    ASSERT_EQ(mb.size(), 3u);
+    ReadGame(a, ma[0]);
+    ReadGame(b, mb[0]);
+    a.opponentId = b.playerId;
+    b.opponentId = a.playerId;
+  }
+  std::string PlayText(Player& p, size_t word) {
+    return Wire::Play(p.gameId, p.playerId, p.words[word].word, p.words[word].score, p.total + p.words[word].score);
+  }
+  double now = 100;
+  std::unique_ptr<MyHub> hub;
+};
+
+TEST_F(HubTest, PairGetsGameThenOpponentThenStartInOrder) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Connect(a, SessionA);
+  ASSERT_EQ(a.link->sent.size(), 1u);
+  EXPECT_EQ(a.link->sent[0], "connected:12,11");
+  Connect(b, SessionB);
+  a.link->Take();
+  b.link->Take();
+  hub->Message(a.id, "1`join_room`anna`3`f8`1250,4", now);
+  EXPECT_TRUE(a.link->sent.empty());  // waits for an opponent
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+  hub->Message(b.id, "1`join_room``5``1250,4", now);  // empty name and avatar are allowed
+  auto ma = a.link->Take(), mb = b.link->Take();
+  ASSERT_EQ(ma.size(), 3u);
+  ASSERT_EQ(mb.size(), 3u);
+  ReadGame(a, ma[0]);
+  ReadGame(b, mb[0]);
+  EXPECT_EQ(a.gameId, b.gameId);
+  EXPECT_EQ(a.letters, b.letters);
+  EXPECT_NE(a.playerId, b.playerId);
+  // The guest name the server made for the empty one, shown to the opponent in o_join and o_start.
+  std::string rec = ma[1].substr(7);
+  auto f = Wire::Split(rec, '`');
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0], a.gameId);
+  EXPECT_EQ(f[1], std::to_string(b.playerId));
+  EXPECT_EQ(f[2].substr(0, 5), "Guest");
+  EXPECT_EQ(f[3], "5");
+  EXPECT_EQ(ma[1].substr(0, 7), "o_join:");
+  EXPECT_EQ(ma[2], "o_start:" + rec);
+  EXPECT_EQ(mb[2], "o_start:" + a.gameId + "`" + std::to_string(a.playerId) + "`anna`3`f8");
+  EXPECT_EQ(hub->GameCount(), 1u);
+  EXPECT_EQ(hub->QueuedCount(), 0u);
+}
+
+TEST_F(HubTest, AcceptedPlayIsRelayedWithScores) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  hub->Message(a.id, PlayText(a, 0), now + 5);
+  a.total += a.words[0].score;
+  auto ma = a.link->Take(), mb = b.link->Take();
+  std::string scores = "scores:" + std::to_string(std::min(a.playerId, b.playerId)) + "`" +
+                       std::to_string(a.playerId < b.playerId ? a.total : 0) + "~" +
+                       std::to_string(std::max(a.playerId, b.playerId)) + "`" + std::to_string(a.playerId < b.playerId ? 0 : a.total);
+  ASSERT_EQ(mb.size(), 2u);
+  EXPECT_EQ(mb[0], "o_play:" + a.gameId + "`" + std::to_string(a.playerId) + "`" + a.words[0].word + "`" +
+                       std::to_string(a.words[0].score) + "`" + std::to_string(a.total));
+  EXPECT_EQ(mb[1], scores);
+  EXPECT_EQ(ma, std::vector<std::string>{scores});
+  // The other player's own plays add up separately.
+  hub->Message(b.id, PlayText(b, 0), now + 6);
+  b.total += b.words[0].score;
+  EXPECT_EQ(a.link->Take().size(), 2u);
+  hub->Message(b.id, PlayText(b, 1), now + 7);
+  EXPECT_EQ(a.link->Take().size(), 2u);
+}
+
+TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  hub->Message(a.id, PlayText(a, 0), now);  // one good play first, so "repeat" and "total" have history
+  a.total = a.words[0].score;
+  a.link->Take();
+  b.link->Take();
+  const MySolvedWord& w = a.words[1];
+  std::string g = a.gameId, pid = std::to_string(a.playerId), sc = std::to_string(w.score), tot = std::to_string(a.total + w.score);
+  struct Case {
+    const char* reason;
+    std::string text;
+    double at;
+  } cases[] = {
+      {"game", "9_999`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now},
+      {"seat", g + "`play`" + std::to_string(b.playerId) + "`" + w.word + "`" + sc + "`" + tot, now},
+      {"seat", g + "`play`x`" + w.word + "`" + sc + "`" + tot, now},
+      {"word", g + "`play`" + pid + "`QQQQ`" + sc + "`" + tot, now},
+      {"word", g + "`play`" + pid + "`" + std::string(w.word.size(), 'a') + "`" + sc + "`" + tot, now},
+      {"repeat", PlayText(a, 0), now},
+      {"score", g + "`play`" + pid + "`" + w.word + "`" + std::to_string(w.score + 1) + "`" + tot, now},
+      {"total", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + sc, now},
+      {"total", g + "`play`" + pid + "`" + w.word + "`" + sc + "`-1", now},
+      {"format", g + "`play`" + pid + "`" + w.word + "`" + sc, now},
+      {"time", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 2 + 60 + 30 + 2 + 0.01},
+  };
+  for (auto& c : cases) {
+    std::string before = hub->MetricsText();
+    hub->Message(a.id, c.text, c.at);
+    EXPECT_TRUE(a.link->Take().empty()) << c.reason;
+    EXPECT_TRUE(b.link->Take().empty()) << c.reason;
+    std::string key = std::string("glyph_plays_rejected_total{reason=\"") + c.reason + "\"} ";
+    auto count = [&](const std::string& m) { return std::stol(m.substr(m.find(key) + key.size())); };
+    EXPECT_EQ(count(hub->MetricsText()), count(before) + 1) << c.reason;
+  }
+  // Just inside the time: still taken.
+  hub->Message(a.id, g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 2 + 60 + 30 + 2);
+  EXPECT_EQ(b.link->Take().size(), 2u);
+}
+
+TEST_F(HubTest, JoinRejectionsKeepTheConnectionOutOfQueues) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a;
+  Connect(a, SessionA);
+  a.link->Take();
+  struct Case {
+    const char* reason;
+    const char* text;
+  } cases[] = {
+      {"room", "11`join_room`anna`3`f8`1250,4"},     {"room", "`join_room`anna`3`f8`1250,4"},
+      {"name", "1`join_room`anna lee`3`f8`1250,4"},  {"name", "1`join_room`abcdefghijklmno`3`f8`1250,4"},
+      {"level", "1`join_room`anna`0`f8`1250,4"},     {"level", "1`join_room`anna`101`f8`1250,4"},
+      {"level", "1`join_room`anna`x`f8`1250,4"},     {"avatar", "1`join_room`anna`3`f41`1250,4"},
+      {"avatar", "1`join_room`anna`3`m0`1250,4"},    {"avatar", "1`join_room`anna`3`m07`1250,4"},
+      {"avatar", "1`join_room`anna`3`x5`1250,4"},    {"balance", "1`join_room`anna`3`f8`1250"},
+      {"balance", "1`join_room`anna`3`f8`-5,4"},     {"balance", "1`join_room`anna`3`f8`1250,x"},
+      {"fee", "1`join_room`anna`3`f8`49,4"},         {"fee", "10`join_room`anna`3`f8`999999,4"},
+      {"format", "1`join_room`anna`3`f8"},
+  };
+  for (auto& c : cases) {
+    hub->Message(a.id, c.text, now);
+    EXPECT_EQ(hub->QueuedCount(), 0u) << c.text;
+    std::string key = std::string("glyph_joins_rejected_total{reason=\"") + c.reason + "\"} ";
+    std::string m = hub->MetricsText();
+    EXPECT_GE(std::stol(m.substr(m.find(key) + key.size())), 1) << c.text;
+  }
+  EXPECT_TRUE(a.link->sent.empty());
+  // The boundaries that pass: 14 characters, level 1 and 100, m75, f40, exactly the fee.
+  for (const char* ok : {"1`join_room`abcdefghijklmn`1`m75`50,0", "1`join_room`A_b-9`100`f40`50,0"}) {
+    Player p;
+    Connect(p, "");
+    hub->Message(p.id, ok, now);
+    EXPECT_EQ(hub->QueuedCount(), 1u) << ok;
+    hub->Message(p.id, ok, now);  // a second join while queued is refused
+    EXPECT_EQ(hub->QueuedCount(), 1u);
+    hub->Disconnect(p.id, now);
+    EXPECT_EQ(hub->QueuedCount(), 0u);
+  }
+  std::string m = hub->MetricsText();
+  EXPECT_NE(m.find("glyph_joins_rejected_total{reason=\"busy\"} 2"), std::string::npos);
+}
+
+TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(6));
+  Player a;
+  Connect(a, SessionA);
+  a.link->Take();
+  hub->Message(a.id, Wire::JoinRoom("2", "anna", 50, "f8", 1250, 4), now);
+  hub->Tick(now + 5.9);
+  EXPECT_TRUE(a.link->sent.empty());
+  double start = now + 6;
+  hub->Tick(start);
+  auto m = a.link->Take();
+  ASSERT_EQ(m.size(), 3u);
+  ReadGame(a, m[0]);
+  auto bot = Wire::Split(std::string_view(m[2]).substr(8), '`');
+  ASSERT_EQ(bot.size(), 5u);
+  EXPECT_EQ(bot[2].substr(0, 4), "Bot_");  // plainly a computer player
+  EXPECT_TRUE(Wire::ValidAvatar(bot[4]) && !bot[4].empty());
+  int level = std::stoi(std::string(bot[3]));
+  EXPECT_TRUE(level >= 48 && level <= 52);
+  // Through the game: plays arrive at a human pace, each a listed word with its score and running total.
+  int total = 0, plays = 0;
+  double last = start;
+  std::set<std::string> seen;
+  for (double t = start; t < start + 100; t += 0.05) {
+    hub->Tick(t);
+    for (auto& msg : a.link->Take()) {
+      if (msg.rfind("o_play:", 0) != 0) continue;
+      auto f = Wire::Split(std::string_view(msg).substr(7), '`');
+      ASSERT_EQ(f.size(), 5u);
+      auto it = std::find_if(a.words.begin(), a.words.end(), [&](auto& w) { return w.word == f[2]; });
+      ASSERT_NE(it, a.words.end()) << msg;
+      EXPECT_EQ(std::to_string(it->score), f[3]);
+      total += it->score;
+      EXPECT_EQ(std::to_string(total), f[4]);
+      EXPECT_TRUE(seen.insert(it->word).second);
+      EXPECT_LE(t, start + 2 + 60) << "bot played after the game time";
+      EXPECT_GE(t - last, 1.0);
+      last = t;
+      ++plays;
+    }
+  }
+  EXPECT_GE(plays, 5);
+  EXPECT_LE(plays, 31);
+  EXPECT_EQ(hub->GameCount(), 0u);  // ended at its deadline and freed
+  EXPECT_NE(hub->MetricsText().find("glyph_bots_started_total 1"), std::string::npos);
+}
+
+TEST_F(HubTest, RejoinOnlyForTheSessionThatHoldsTheSeat) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  hub->Disconnect(a.id, now + 1);
+  // Another session, no session, an unknown game: ignored.
+  Player intruder, anon, back;
+  Connect(intruder, SessionC);
+  Connect(anon, "");
+  Connect(back, SessionA);
+  for (Player* p : {&intruder, &anon, &back}) p->link->Take();
+  hub->Message(intruder.id, Wire::JoinSubroom(a.gameId), now + 2);
+  hub->Message(anon.id, Wire::JoinSubroom(a.gameId), now + 2);
+  hub->Message(back.id, Wire::JoinSubroom("1_424242"), now + 2);
+  EXPECT_TRUE(intruder.link->sent.empty() && anon.link->sent.empty() && back.link->sent.empty());
+  EXPECT_NE(hub->MetricsText().find("glyph_rejoins_refused_total 3"), std::string::npos);
+  hub->Message(intruder.id, PlayText(a, 0), now + 2);
+  EXPECT_TRUE(b.link->Take().empty());
+  // The right session takes the seat, gets the scores, and plays on.
+  hub->Message(back.id, Wire::JoinSubroom(a.gameId), now + 3);
+  auto m = back.link->Take();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].rfind("scores:", 0), 0u);
+  back.gameId = a.gameId;
+  back.playerId = a.playerId;
+  back.words = a.words;
+  hub->Message(back.id, PlayText(back, 0), now + 4);
+  EXPECT_EQ(b.link->Take().size(), 2u);
+  EXPECT_NE(hub->MetricsText().find("glyph_rejoins_total 1"), std::string::npos);
+}
+
+TEST_F(HubTest, GameEndsWhenItsPeopleAreGoneForAWhile) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  hub->Disconnect(a.id, now + 1);
+  hub->Disconnect(b.id, now + 2);
+  hub->Tick(now + 2 + 19.9);
+  EXPECT_EQ(hub->GameCount(), 1u);
+  hub->Tick(now + 2 + 20);
+  EXPECT_EQ(hub->GameCount(), 0u);
+  // The ended game's seat cannot be taken back.
+  Player back;
+  Connect(back, SessionA);
+  back.link->Take();
+  hub->Message(back.id, Wire::JoinSubroom(a.gameId), now + 23);
+  EXPECT_TRUE(back.link->sent.empty());
+}
+
+TEST_F(HubTest, AfterTheGameEndsPlayersCanJoinAgain) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  hub->Tick(now + 94);
+  EXPECT_EQ(hub->GameCount(), 0u);
+  hub->Message(a.id, Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4), now + 95);
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+}
+
+TEST_F(HubTest, AnInstallIsNeverPairedWithItsOwnStaleConnection) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player old, fresh, other;
+  Connect(old, SessionA);
+  Connect(fresh, SessionA);
+  Connect(other, SessionB);
+  hub->Message(old.id, Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4), now);
+  hub->Message(fresh.id, Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+  EXPECT_EQ(fresh.link->sent.size(), 1u);  // only "connected:"
+  hub->Message(other.id, Wire::JoinRoom("1", "bo", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(fresh.link->sent.size(), 4u);
+  EXPECT_EQ(old.link->sent.size(), 1u);
+}
+
+}  // namespace
