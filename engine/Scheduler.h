@@ -55,7 +55,7 @@ class Scheduler {
     std::string key;
     double interval = 0, delay = 0, elapsed = 0, sinceRun = 0;
     unsigned repeat = 0, runs = 0;
-    bool paused = false, dead = false, fresh = true;
+    bool paused = false, dead = false;
   };
   Timer* find(const void* target, const std::string& key) const;
   void compact();

@@ -24,7 +24,9 @@ class TransitionScene : public Scene {
   void visit(DrawContext& ctx, const AffineTransform& parentTransform) override;
 
  protected:
+  friend class Director;
   bool initWithDuration(float duration, Scene* in);
+  void setOutScene(Scene* out);  // the scene on display when the transition starts
   virtual void drawScenes(DrawContext& ctx, const AffineTransform& parent) = 0;
   void tick(float dt);
   void finish();
