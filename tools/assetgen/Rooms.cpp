@@ -381,8 +381,15 @@ void StonePine(Stage& s, double x, double k) {
 }
 
 void RoundTrees(Stage& s, double x0, double x1, double k) {
-  for (double x = x0; x < x1; x += s.rng.Real(2.2, 3.4) * k) s.Ellipse(x, 1.6 * k, s.rng.Real(1.6, 2.4) * k, s.rng.Real(1.8, 2.8) * k);
-  s.Fill(4.5 * k, 0);
+  // A row of park trees of different sizes, each a round crown of three lobes on a short trunk.
+  for (double x = x0; x < x1; x += s.rng.Real(2.8, 4.2) * k) {
+    double h = s.rng.Real(3.2, 5.0) * k, r = s.rng.Real(1.5, 2.2) * k;
+    s.Rect(x - 0.22 * k, x + 0.22 * k, 0, h - r);
+    s.Ellipse(x, h - r * 0.2, r, r * 0.95);
+    s.Ellipse(x - r * 0.6, h - r * 0.7, r * 0.7, r * 0.6);
+    s.Ellipse(x + r * 0.6, h - r * 0.65, r * 0.72, r * 0.6);
+  }
+  s.Fill(6 * k, 0);
 }
 
 void Clouds(Stage& s, double x, double h, double k, double alpha) {
@@ -538,7 +545,7 @@ void TowerBridge(Stage& s, double x, double k) {
 // Paris.
 void Eiffel(Stage& s, double x, double k) {
   // Half-width as a function of height: a concave taper from the splayed legs to the needle.
-  auto hw = [&](double h) { return 0.55 * k + 10.5 * k * std::pow(1 - h / (52 * k), 3.2); };
+  auto hw = [&](double h) { return 0.5 * k + 10.0 * k * std::pow(1 - h / (54 * k), 2.5); };
   cairo_t* cr = s.cr;
   s.Move(x - hw(0), 0);
   for (double h = 0; h <= 48 * k; h += 0.5 * k) s.Line(x - hw(h), h);
@@ -923,20 +930,32 @@ void LongtailBoat(Stage& s, double x, double k) {
 
 // Cairo.
 void Sphinx(Stage& s, double x, double k) {
-  s.Move(x - 7 * k, 0);
-  s.Line(x - 7 * k, 1.5 * k);  // paws
-  s.Line(x - 4.5 * k, 1.6 * k);
-  s.Curve(x - 4 * k, 2.6 * k, x - 4 * k, 3.4 * k, x - 3.6 * k, 4.2 * k);  // chest
-  s.Line(x - 3.7 * k, 5.6 * k);  // chin
-  s.Line(x - 3.1 * k, 6.8 * k);  // face
-  s.Line(x - 3.0 * k, 7.6 * k);
-  s.Curve(x - 2.4 * k, 8.4 * k, x - 1.2 * k, 8.3 * k, x - 1.0 * k, 7.4 * k);  // headdress
-  s.Line(x - 0.6 * k, 5.0 * k);
-  s.Line(x - 0.2 * k, 4.0 * k);
-  s.Curve(x + 2 * k, 4.0 * k, x + 4.5 * k, 3.6 * k, x + 5.5 * k, 2.6 * k);  // back
-  s.Line(x + 6.2 * k, 0);
+  // Lying lion body facing left: long paws, the upright chest, the head with its spreading headdress,
+  // the flat back and the rounded haunch.
+  s.Move(x - 8 * k, 0);
+  s.Line(x - 8 * k, 0.9 * k);                                     // tips of the paws
+  s.Line(x - 4.6 * k, 1.1 * k);
+  s.Curve(x - 4.3 * k, 2.0 * k, x - 4.2 * k, 2.8 * k, x - 4.0 * k, 3.4 * k);  // chest
+  s.Line(x - 4.4 * k, 4.2 * k);                                   // headdress flap, front
+  s.Line(x - 4.3 * k, 5.2 * k);                                   // chin
+  s.Line(x - 4.6 * k, 5.6 * k);
+  s.Line(x - 4.6 * k, 6.9 * k);                                   // face
+  s.Curve(x - 4.4 * k, 7.8 * k, x - 3.2 * k, 8.2 * k, x - 2.6 * k, 7.9 * k);  // crown of the head
+  s.Line(x - 2.1 * k, 6.6 * k);
+  s.Line(x - 1.6 * k, 4.6 * k);                                   // headdress flap, back
+  s.Line(x - 1.2 * k, 4.3 * k);
+  s.Curve(x + 1.5 * k, 4.4 * k, x + 4.5 * k, 4.4 * k, x + 5.5 * k, 3.8 * k);  // back
+  s.Curve(x + 6.6 * k, 3.6 * k, x + 7.2 * k, 2.4 * k, x + 7.2 * k, 1.4 * k);  // haunch
+  s.Line(x + 7.6 * k, 0);
   cairo_close_path(s.cr);
   s.Fill(8 * k, 0);
+  s.Move(x - 4.6 * k, 6.9 * k);  // the lit face and headdress front
+  s.Curve(x - 4.4 * k, 7.8 * k, x - 3.2 * k, 8.2 * k, x - 2.6 * k, 7.9 * k);
+  s.Line(x - 3.4 * k, 5.0 * k);
+  s.Line(x - 4.3 * k, 5.2 * k);
+  s.Line(x - 4.6 * k, 5.6 * k);
+  cairo_close_path(s.cr);
+  s.FillFlat(kWhite, 0.14);
 }
 
 void Minaret(Stage& s, double x, double k) {
@@ -1082,27 +1101,46 @@ void SugarLoaf(Stage& s, double x, double k) {
 }
 
 void Corcovado(Stage& s, double x, double k) {
-  // A long forested ridge rising to a steep granite peak, the statue with open arms on its summit.
+  // A long forested ridge rising to a granite peak with a rounded top, the statue with open arms on it.
   s.Move(x - 30 * k, 0);
-  s.Curve(x - 22 * k, 5 * k, x - 16 * k, 9 * k, x - 11 * k, 12 * k);
-  s.Curve(x - 8 * k, 14 * k, x - 6 * k, 16 * k, x - 4.5 * k, 20 * k);
-  s.Curve(x - 3.2 * k, 24 * k, x - 2.2 * k, 27 * k, x - 1.0 * k, 28 * k);
-  s.Line(x + 1.0 * k, 28 * k);
-  s.Curve(x + 2.2 * k, 26 * k, x + 3.0 * k, 20 * k, x + 4.4 * k, 15 * k);
-  s.Curve(x + 6 * k, 11 * k, x + 12 * k, 7 * k, x + 22 * k, 0);
+  s.Curve(x - 22 * k, 4 * k, x - 16 * k, 8 * k, x - 12 * k, 11 * k);
+  s.Curve(x - 9 * k, 13 * k, x - 7.5 * k, 17 * k, x - 6 * k, 21 * k);
+  s.Curve(x - 4.8 * k, 24.5 * k, x - 3.2 * k, 26.6 * k, x - 1.6 * k, 27 * k);
+  s.Line(x + 1.4 * k, 27 * k);
+  s.Curve(x + 3.2 * k, 26.4 * k, x + 4.2 * k, 22 * k, x + 5.4 * k, 17 * k);
+  s.Curve(x + 7 * k, 11 * k, x + 12 * k, 6 * k, x + 24 * k, 0);
   cairo_close_path(s.cr);
   s.Fill(28 * k, 0);
-  s.Move(x - 1.0 * k, 28 * k);
-  s.Curve(x - 2.2 * k, 27 * k, x - 3.2 * k, 24 * k, x - 4.5 * k, 20 * k);
-  s.Curve(x - 3.0 * k, 19 * k, x - 1.5 * k, 22 * k, x - 0.2 * k, 27.5 * k);
+  s.Move(x - 1.6 * k, 27 * k);
+  s.Curve(x - 3.2 * k, 26.6 * k, x - 4.8 * k, 24.5 * k, x - 6 * k, 21 * k);
+  s.Curve(x - 4.0 * k, 20 * k, x - 2.0 * k, 23 * k, x - 0.6 * k, 26.8 * k);
   cairo_close_path(s.cr);
   s.FillFlat(kWhite, 0.14);
-  double b = 28 * k;
-  s.Rect(x - 0.7 * k, x + 0.7 * k, b - 0.2 * k, b + 1.2 * k);
-  s.Poly({{x - 0.45 * k, b + 1.2 * k}, {x + 0.45 * k, b + 1.2 * k}, {x + 0.5 * k, b + 5.2 * k}, {x - 0.5 * k, b + 5.2 * k}});
-  s.Rect(x - 3.6 * k, x + 3.6 * k, b + 4.5 * k, b + 5.3 * k);
-  s.Ellipse(x, b + 5.9 * k, 0.45 * k, 0.55 * k);
+  double b = 26.8 * k;
+  s.Rect(x - 0.8 * k, x + 0.8 * k, b - 0.2 * k, b + 1.0 * k);  // plinth
+  s.Poly({{x - 0.5 * k, b + 1.0 * k}, {x + 0.5 * k, b + 1.0 * k}, {x + 0.45 * k, b + 4.4 * k}, {x - 0.45 * k, b + 4.4 * k}});
+  s.Move(x - 2.8 * k, b + 4.5 * k);  // arms, thicker at the shoulders
+  s.Line(x + 2.8 * k, b + 4.5 * k);
+  s.Line(x + 2.8 * k, b + 4.2 * k);
+  s.Line(x + 0.5 * k, b + 3.8 * k);
+  s.Line(x - 0.5 * k, b + 3.8 * k);
+  s.Line(x - 2.8 * k, b + 4.2 * k);
+  cairo_close_path(s.cr);
+  s.Ellipse(x, b + 5.0 * k, 0.4 * k, 0.5 * k);
   s.FillFlat(s.color);
+}
+
+// A strip of beach along the waterline with a line of surf, in front of the shore's buildings.
+void Shore(Stage& s, double x0, double x1, Rgb sand) {
+  s.Move(x0, -0.2);
+  s.Line(x0, 0.9);
+  s.Curve(x0 + (x1 - x0) * 0.3, 1.6, x0 + (x1 - x0) * 0.7, 1.4, x1, 0.7);
+  s.Line(x1, -0.2);
+  cairo_close_path(s.cr);
+  s.FillFlat(sand);
+  s.Move(x0, 0.15);
+  s.Curve(x0 + (x1 - x0) * 0.3, 0.35, x0 + (x1 - x0) * 0.7, 0.3, x1, 0.15);
+  s.Stroke(kWhite, 0.25, 0.8);
 }
 
 void Mountains(Stage& s, double x0, double x1, double h, double seed) {
@@ -1127,6 +1165,7 @@ struct City {
   double sunX, sunH;  // sun position (units; sunH above the ground line)
   bool stars;        // a dusk sky with a few stars
   Ground ground;
+  double warmth;     // how far the sky near the horizon leans from the room colour to the glow
   // Layers from far to near; each draws with s.color already set to the layer's colour.
   std::function<void(Stage&)> far, mid, hero, near;
 };
@@ -1137,7 +1176,7 @@ Palette MakePalette(const City& c) {
   p.accent = Hex(c.color2);
   Rgb warm = Hex(c.warm);
   p.skyTop = Shade(p.main, 0.06);
-  p.skyLow = Tint(Mix(p.main, warm, 0.45), 0.55);
+  p.skyLow = Tint(Mix(p.main, warm, c.warmth), 0.55);
   p.glow = Tint(warm, 0.6);
   p.far = Mix(p.skyLow, p.main, 0.38);
   p.mid = Mix(p.skyLow, p.main, 0.72);
@@ -1151,7 +1190,7 @@ Palette MakePalette(const City& c) {
 
 const std::vector<City>& Cities() {
   static const std::vector<City> cities = {
-      {"1", "London", 0x4EA9D8, 0x59A8C3, 0xFFE0A0, 78, 30, false, Ground::Water,
+      {"1", "London", 0x4EA9D8, 0x59A8C3, 0xFFE0A0, 78, 30, false, Ground::Water, 0.45,
        [](Stage& s) {
          GenericTowers(s, 0, 100, 4, 11, 3, 6, false, 2);
          StPauls(s, 64, 1.0);
@@ -1167,21 +1206,21 @@ const std::vector<City>& Cities() {
          BigBen(s, 40, 1.0);
        },
        [](Stage& s) { TowerBridge(s, 93, 0.55); }},
-      {"2", "Paris", 0x59A8C3, 0x87BC75, 0xFFD3A8, 24, 34, false, Ground::Water,
+      {"2", "Paris", 0x59A8C3, 0x87BC75, 0xFFD3A8, 24, 34, false, Ground::Water, 0.45,
        [](Stage& s) {
          SacreCoeur(s, 20, 1.0);
          GenericTowers(s, 78, 100, 5, 12, 2.5, 4, false);
        },
+       [](Stage& s) { Rooftops(s, -2, 102, 5, 8, true); },
        [](Stage& s) {
-         Rooftops(s, -2, 102, 5, 8, true);
-         ArcTriomphe(s, 82, 1.0);
+         Eiffel(s, 50, 1.0);
+         ArcTriomphe(s, 84, 1.0);
        },
-       [](Stage& s) { Eiffel(s, 50, 1.0); },
        [](Stage& s) {
          RoundTrees(s, -2, 30, 1.0);
          RoundTrees(s, 70, 102, 1.0);
        }},
-      {"3", "New York", 0xF44343, 0xD97F51, 0xFFD08A, 82, 28, false, Ground::Water,
+      {"3", "New York", 0xF44343, 0xD97F51, 0xFFD08A, 82, 28, false, Ground::Water, 0.45,
        [](Stage& s) { GenericTowers(s, -2, 102, 10, 24, 3, 6, false, 2); },
        [](Stage& s) {
          GenericTowers(s, 20, 90, 6, 18, 3.5, 6, true, 2);
@@ -1195,7 +1234,7 @@ const std::vector<City>& Cities() {
          Liberty(s, 12, 1.1);
          GenericTowers(s, 88, 104, 3, 6, 3, 5, true);
        }},
-      {"4", "Dubai", 0xD4AE5B, 0x66B9BA, 0xFFE6B0, 22, 26, false, Ground::Water,
+      {"4", "Dubai", 0xD4AE5B, 0x66B9BA, 0xFFE6B0, 22, 26, false, Ground::Water, 0.45,
        [](Stage& s) {
          Dunes(s, -2, 102, 4, 1.5);
          GenericTowers(s, 55, 100, 6, 16, 2.5, 4.5, false, 2);
@@ -1210,12 +1249,14 @@ const std::vector<City>& Cities() {
          Palm(s, 13, 0.8, -0.2);
          Palm(s, 95, 0.9, -0.3);
        }},
-      {"5", "Las Vegas", 0xA086CA, 0xA086CA, 0xFFB7A0, 50, 6, true, Ground::Water,
+      {"5", "Las Vegas", 0xA086CA, 0xA086CA, 0xFFB7A0, 50, 6, true, Ground::Water, 0.45,
        [](Stage& s) { Mountains(s, -2, 102, 10, 1.0); },
        [](Stage& s) {
+         GenericTowers(s, 20, 100, 5, 14, 3, 5, true, 2);
          HotelY(s, 30, 1.0, 22);
+         HotelY(s, 42, 0.8, 17);
          HotelY(s, 78, 1.0, 19);
-         GenericTowers(s, 55, 70, 8, 15, 3, 5, true);
+         HotelY(s, 94, 0.8, 24);
        },
        [](Stage& s) {
          Stratosphere(s, 14, 1.0);
@@ -1226,7 +1267,7 @@ const std::vector<City>& Cities() {
          Palm(s, 70, 0.7, 0.2);
          Palm(s, 98, 0.8, -0.3);
        }},
-      {"6", "Rome", 0x64862A, 0x64862A, 0xFFD9A0, 70, 30, false, Ground::Water,
+      {"6", "Rome", 0x64862A, 0x64862A, 0xFFD9A0, 70, 30, false, Ground::Water, 0.8,
        [](Stage& s) { Mountains(s, -2, 102, 8, 2.5); },
        [](Stage& s) {
          Rooftops(s, -2, 102, 4, 7, false);
@@ -1239,39 +1280,38 @@ const std::vector<City>& Cities() {
          StonePine(s, 66, 1.0);
          StonePine(s, 94, 1.1);
        }},
-      {"7", "Bangkok", 0xF4A550, 0xF4A550, 0xFFE2A0, 30, 22, false, Ground::Water,
+      {"7", "Bangkok", 0xF4A550, 0xF4A550, 0xFFE2A0, 30, 22, false, Ground::Water, 0.45,
        [](Stage& s) { GenericTowers(s, -2, 102, 8, 20, 3, 5, false, 2); },
        [](Stage& s) {
-         ThaiRoof(s, 74, 1.0);
          Chedi(s, 90, 1.1);
          Chedi(s, 8, 1.0);
+         Prang(s, 22, 0.55);
+         Prang(s, 58, 0.55);
        },
        [](Stage& s) {
          Prang(s, 40, 1.1);
-         Chedi(s, 24, 0.8);
-         Chedi(s, 56, 0.8);
+         ThaiRoof(s, 76, 1.0);
        },
        [](Stage& s) {
          Palm(s, 96, 0.9, -0.3);
          LongtailBoat(s, 66, 1.0);
        }},
-      {"8", "Cairo", 0xC17E77, 0xC17E77, 0xFFD7A0, 82, 34, false, Ground::Sand,
+      {"8", "Cairo", 0xC17E77, 0xC17E77, 0xFFD7A0, 82, 34, false, Ground::Sand, 0.45,
+       [](Stage& s) { GenericTowers(s, 64, 102, 4, 10, 3, 5, false); },
        [](Stage& s) {
-         GenericTowers(s, 64, 102, 4, 10, 3, 5, false);
-         Mosque(s, 84, 0.9);
-       },
-       [](Stage& s) { Pyramid(s, 62, 1.3, false); },
-       [](Stage& s) {
-         Pyramid(s, 32, 2.0, false);
-         Pyramid(s, 8, 1.1, false);
-         Sphinx(s, 58, 1.2);
+         Pyramid(s, 60, 1.3, false);
+         Mosque(s, 88, 1.0);
        },
        [](Stage& s) {
-         Palm(s, 80, 0.9, -0.2);
-         Palm(s, 88, 1.1, 0.2);
-         Palm(s, 97, 0.8, -0.1);
+         Pyramid(s, 30, 2.0, false);
+         Pyramid(s, 6, 1.1, false);
+         Sphinx(s, 58, 1.5);
+       },
+       [](Stage& s) {
+         Palm(s, 76, 0.9, -0.2);
+         Palm(s, 99, 1.0, -0.3);
        }},
-      {"9", "Tokyo", 0x7D95EF, 0x7D95EF, 0xFFC8D8, 80, 36, false, Ground::Water,
+      {"9", "Tokyo", 0x7D95EF, 0x7D95EF, 0xFFC8D8, 80, 36, false, Ground::Water, 0.45,
        [](Stage& s) {
          s.color = Mix(s.pal.far, s.pal.mid, 0.45);
          Fuji(s, 50, 1.7, Tint(s.pal.skyLow, 0.75));
@@ -1286,12 +1326,15 @@ const std::vector<City>& Cities() {
          CherryTree(s, 6, 1.2, Hex(0xF7A8C4));
          CherryTree(s, 52, 0.9, Hex(0xF7A8C4));
        }},
-      {"10", "Rio de Janeiro", 0xB286CA, 0xB286CA, 0xFFC9A0, 52, 30, false, Ground::Water,
+      {"10", "Rio de Janeiro", 0xB286CA, 0xB286CA, 0xFFC9A0, 52, 30, false, Ground::Water, 0.45,
        [](Stage& s) { Mountains(s, -2, 102, 12, 4.0); },
-       [](Stage& s) { Corcovado(s, 28, 1.1); },
        [](Stage& s) {
-         SugarLoaf(s, 80, 1.1);
-         GenericTowers(s, 30, 64, 3, 7, 2.5, 4, true);
+         Corcovado(s, 26, 1.1);
+         GenericTowers(s, 8, 70, 3, 7.5, 2.2, 3.6, true);
+       },
+       [](Stage& s) {
+         SugarLoaf(s, 82, 1.1);
+         Shore(s, -2, 72, Mix(Tint(s.pal.main, 0.45), Hex(0xF6DDA8), 0.5));
        },
        [](Stage& s) {
          Palm(s, 4, 1.0, 0.3);
@@ -1344,13 +1387,13 @@ void DrawSky(cairo_t* cr, const Stage& st, const City& city, Rng& rng) {
 void DrawClouds(Stage& st, Rng& rng) {
   // A few soft clouds high up and near the horizon; few enough to keep the sky calm. They are drawn
   // on a layer of their own and blurred a little, so that they read as vapour rather than cut-outs.
-  const double spots[][2] = {{10, 0}, {78, 0}, {38, 1}, {96, 1}, {58, 2}};
+  const double spots[][2] = {{10, 0}, {76, 0}, {36, 1}, {94, 1}, {56, 2}};
   double skyUnits = st.hy / st.u;
   cairo_t* cr = st.cr;
   cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(st.W), static_cast<int>(st.hy));
   st.cr = cairo_create(layer);
   for (auto& sp : spots) {
-    double x = sp[0] + rng.Real(-5, 5);
+    double x = sp[0] + rng.Real(-9, 9);
     double h = sp[1] == 0 ? skyUnits * rng.Real(0.8, 0.9) : sp[1] == 1 ? skyUnits * rng.Real(0.36, 0.46) : skyUnits * rng.Real(0.6, 0.68);
     double k = sp[1] == 0 ? rng.Real(1.0, 1.3) : rng.Real(0.7, 1.0);
     Clouds(st, x, h, k, sp[1] == 0 ? 0.7 : 0.45);
