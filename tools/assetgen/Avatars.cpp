@@ -181,14 +181,16 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
     r.clothesIndex = (r.clothesIndex + 3) % static_cast<int>(kClothes.size());
     r.clothes = kClothes[r.clothesIndex];
   }
+  r.hair_style = static_cast<HairStyle>(female ? HairLongStraight + decks.femaleHair.Deal() : decks.maleHair.Deal());
   r.hairColorIndex = decks.hairColor.Deal();  // grey (index 8) and fun colours are added below, rarely
-  if (!female && rng.Chance(0.07)) r.hairColorIndex = 8;
+  // Grey suits the short men's cuts; on big or long styles it reads as a much older character.
+  bool shortCut = r.hair_style == HairBald || r.hair_style == HairBuzz || r.hair_style == HairCrop ||
+                  r.hair_style == HairSidePart || r.hair_style == HairSlick;
+  if (!female && shortCut && rng.Chance(0.15)) r.hairColorIndex = 8;
   if (rng.Chance(female ? 0.12 : 0.05)) r.hairColorIndex = 9 + rng.Int(static_cast<int>(kFunHair.size()));
   r.hair = r.hairColorIndex < 9 ? kNaturalHair[r.hairColorIndex] : kFunHair[r.hairColorIndex - 9];
   // Very dark skin with the darkest hair still needs the hair to read against the face.
   if (r.skinIndex >= 7 && r.hairColorIndex == 0) r.hair = Hex(0x120D0B);
-
-  r.hair_style = static_cast<HairStyle>(female ? HairLongStraight + decks.femaleHair.Deal() : decks.maleHair.Deal());
   r.flip = rng.Int(2);
 
   r.headW = female ? rng.Real(16.5, 18.5) : rng.Real(17.0, 19.5);
@@ -207,7 +209,8 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
   r.mouthW = rng.Real(4.8, 6.4);
   r.lips = female && rng.Chance(0.5) ? Mix(Hex(0xD9485F), r.skin, rng.Real(0.1, 0.35)) : Mix(Hex(0xB5534A), r.skin, 0.3);
 
-  if (!female && r.hair_style != HairManBun && rng.Chance(0.34)) r.beard = static_cast<Beard>(1 + rng.Int(4));
+  if (!female && rng.Chance(r.hair_style == HairManBun || r.hair_style == HairMediumWavy ? 0.7 : 0.3))
+    r.beard = static_cast<Beard>(1 + rng.Int(4));
   if (!female && r.hair_style == HairBald && rng.Chance(0.6)) r.beard = static_cast<Beard>(1 + rng.Int(3));
   double g = rng.Real(0, 1);
   r.glasses = g < 0.15 ? GlassesRound : g < 0.28 ? GlassesSquare : g < 0.31 ? GlassesSun : GlassesNone;
@@ -290,7 +293,8 @@ double Hairline(const Recipe& r, double x) {
   double temple = std::clamp((std::fabs(dx) - 0.72) / 0.28, 0.0, 1.0);
   double sideDepth = kCy - h * 0.05;
   if (r.hair_style == HairBuzz) sideDepth = kCy - h * 0.2;
-  if (r.female || r.hair_style == HairMediumWavy) sideDepth = kCy + h * 0.3;
+  if (r.female) sideDepth = kCy + h * 0.3;
+  if (r.hair_style == HairMediumWavy) sideDepth = kCy + h * 0.1;
   return y + (sideDepth - y) * temple * temple;
 }
 
@@ -376,11 +380,11 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
       }
       break;
     }
-    case HairMediumWavy: {
-      cairo_move_to(cr, kCx - w - 3, kCy - h * 0.3);
-      cairo_curve_to(cr, kCx - w - 5, kCy + h * 0.3, kCx - w - 3, kCy + h * 0.55, kCx - w + 1, kCy + h * 0.6);
-      cairo_line_to(cr, kCx + w - 1, kCy + h * 0.6);
-      cairo_curve_to(cr, kCx + w + 3, kCy + h * 0.55, kCx + w + 5, kCy + h * 0.3, kCx + w + 3, kCy - h * 0.3);
+    case HairMediumWavy: {  // over the ears, ending at the jaw line
+      cairo_move_to(cr, kCx - w - 2.5, kCy - h * 0.3);
+      cairo_curve_to(cr, kCx - w - 3.5, kCy + h * 0.1, kCx - w - 2.5, kCy + h * 0.25, kCx - w + 0.5, kCy + h * 0.3);
+      cairo_line_to(cr, kCx + w - 0.5, kCy + h * 0.3);
+      cairo_curve_to(cr, kCx + w + 2.5, kCy + h * 0.25, kCx + w + 3.5, kCy + h * 0.1, kCx + w + 2.5, kCy - h * 0.3);
       cairo_close_path(cr);
       FillShaded(cr, c, kCy - h, kCy + h, 0.05, 0.2);
       break;
@@ -393,7 +397,13 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
 void DrawHairVolume(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
   switch (r.hair_style) {
-    case HairAfro: Ellipse(cr, kCx, kCy - h * 0.45, w + 9, h * 0.95); break;
+    case HairAfro:  // a big rounded shape with a soft curly edge
+      Ellipse(cr, kCx, kCy - h * 0.45, w + 8, h * 0.92);
+      for (int i = 0; i < 18; ++i) {
+        double a = M_PI * 0.92 + M_PI * 1.16 * i / 17.0;
+        Ellipse(cr, kCx + (w + 7.5) * std::cos(a), kCy - h * 0.45 + (h * 0.9) * std::sin(a), 3.4, 3.4);
+      }
+      break;
     case HairAfroPuff: Ellipse(cr, kCx, kCy - h - 5, 10, 8.5); break;
     case HairBun: Ellipse(cr, kCx, kCy - h - 3.5, 7.5, 6.5); break;
     case HairManBun: Ellipse(cr, kCx, kCy - h - 2.5, 5.5, 4.5); break;
@@ -509,9 +519,15 @@ void DrawBody(cairo_t* cr, const Recipe& r) {
     case TopCrew: case TopStripes:
       Ellipse(cr, kCx, shoulderY - 1.5, 8.5, 4.5);
       Set(cr, Darker(r.skin, 0.04));
-      cairo_fill_preserve(cr);
-      cairo_set_line_width(cr, 1.1);
-      Set(cr, dark, 0.8);
+      cairo_fill(cr);
+      cairo_save(cr);  // the ribbed collar: only the lower rim shows
+      cairo_translate(cr, kCx, shoulderY - 1.5);
+      cairo_scale(cr, 8.5, 4.5);
+      cairo_arc(cr, 0, 0, 1, M_PI * 0.05, M_PI * 0.95);
+      cairo_restore(cr);
+      cairo_set_line_width(cr, 1.4);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      Set(cr, dark, 0.7);
       cairo_stroke(cr);
       break;
     case TopVNeck:
@@ -660,7 +676,7 @@ void DrawFace(cairo_t* cr, const Recipe& r) {
   if (r.blush) {
     for (int s = -1; s <= 1; s += 2) {
       cairo_pattern_t* p = cairo_pattern_create_radial(kCx + s * (r.eyeGap + 3), eyeY + 6, 0, kCx + s * (r.eyeGap + 3), eyeY + 6, 4.2);
-      cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.45, 0.5, r.skinIndex >= 6 ? 0.22 : 0.32);
+      cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.45, 0.5, r.skinIndex >= 6 ? 0.12 : 0.3);
       cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 0.45, 0.5, 0);
       cairo_set_source(cr, p);
       cairo_paint(cr);
