@@ -142,7 +142,7 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
       beast::get_lowest_layer(ws).expires_never();
       websocket::stream_base::timeout t;
       t.handshake_timeout = Span(server.opt.limits.handshakeSeconds);
-      t.idle_timeout = Span(server.opt.limits.idleSeconds / 2);  // a ping after half, closed after the rest
+      t.idle_timeout = Span(server.opt.limits.idleSeconds);  // Beast pings after half of it, closes at the end
       t.keep_alive_pings = true;
       ws.set_option(t);
       ws.read_message_max(server.opt.limits.maxFrameBytes);

@@ -76,9 +76,10 @@ static long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-static int Dial(const std::string& host, int port, int timeoutMs, const std::string& local) {
+static int Dial(const std::string& host, int port, int timeoutMs, const std::string& local, int rcvbuf = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (!local.empty()) {
@@ -132,7 +133,7 @@ bool MyWsClient::WriteAll(const std::string& bytes) {
 
 bool MyWsClient::Connect(const std::string& host, int port, const std::string& target, int timeoutMs, const std::string& local) {
   Close();
-  fd = Dial(host, port, timeoutMs, local);
+  fd = Dial(host, port, timeoutMs, local, receiveBuffer);
   if (fd < 0) return false;
   if (!WriteAll(WsCodec::UpgradeRequest(host, port, target))) {
     Close();

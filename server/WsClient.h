@@ -39,6 +39,7 @@ class MyWsClient {
   std::vector<std::string> Drain(int quietMs);
   void Close();
   bool IsOpen() const { return fd >= 0; }
+  int receiveBuffer = 0;  // SO_RCVBUF for the next Connect (0: the system's), to play a slow reader
   int Fd() const { return fd; }
   // The status line and headers answered to a plain HTTP GET (for /healthz and /metrics).
   static std::string HttpGet(const std::string& host, int port, const std::string& path, int timeoutMs = 3000);

@@ -30,3 +30,41 @@ const std::string& RuleSquareAlphabet() {
   static const std::string a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   return a;
 }
+
+#include "server/Protocol.h"
+
+bool ReadJoinedRoom(const std::string& msg, MyTestGame& g) {
+  if (msg.rfind("joined_room:", 0) != 0) return false;
+  auto parts = Wire::Split(std::string_view(msg).substr(12), '^');
+  if (parts.size() != 6) return false;
+  g = MyTestGame();
+  g.gameId = std::string(parts[0]);
+  g.letters = std::string(parts[1]);
+  g.tiles = std::string(parts[2]);
+  g.ownId = std::stoi(std::string(parts[5]));
+  for (auto rec : Wire::Split(parts[3], '~')) {
+    auto f = Wire::Split(rec, '`');
+    if (f.size() != 2) return false;
+    MySolvedWord w;
+    w.path = std::string(f[0]);
+    w.score = std::stoi(std::string(f[1]));
+    for (char c : w.path) w.word += g.letters.at(RuleSquareAlphabet().find(c));
+    g.words.push_back(w);
+  }
+  for (auto rec : Wire::Split(parts[4], '~')) g.players.emplace_back(rec);
+  return !g.words.empty();
+}
+
+std::string NextPlay(MyTestGame& g, size_t i) {
+  g.total += g.words.at(i).score;
+  return Wire::Play(g.gameId, g.ownId, g.words[i].word, g.words[i].score, g.total);
+}
+
+long MetricValue(const std::string& text, const std::string& key) {
+  size_t pos = 0;
+  while ((pos = text.find(key + " ", pos)) != std::string::npos) {
+    if (pos == 0 || text[pos - 1] == '\n') return std::stol(text.substr(pos + key.size() + 1));
+    pos += key.size();
+  }
+  return -1;
+}

@@ -13,3 +13,20 @@ int RuleLetterValue(char capital);
 int RuleLengthBonus(size_t length);
 // The square alphabet of paths.
 const std::string& RuleSquareAlphabet();
+
+// A device's view of its game, read from "joined_room:" as the client reads it.
+struct MyTestGame {
+  std::string gameId;
+  std::string letters;
+  std::string tiles;
+  std::vector<MySolvedWord> words;
+  std::vector<std::string> players;  // the records of the player list
+  int ownId = -1;
+  int total = 0;
+};
+// False when the message is not a well-formed "joined_room:".
+bool ReadJoinedRoom(const std::string& message, MyTestGame& out);
+// The play message for word number `i` of the list, with the running total (and the total updated).
+std::string NextPlay(MyTestGame& g, size_t i);
+// The value of one metric line ("name" or "name{reason=\"x\"}") in Prometheus text; -1 when absent.
+long MetricValue(const std::string& text, const std::string& key);
