@@ -10,7 +10,7 @@ namespace eng {
 class Scene;
 }
 
-enum SceneType {
+enum SceneType : int {
   SceneRoom = 0,      // lobby
   SceneGame = 1,      // game screen
   SceneScores = 2,    // results screen
@@ -19,7 +19,7 @@ enum SceneType {
   SceneStats = 5,     // statistics screen
 };
 
-enum TransitionType {
+enum TransitionType : int {
   TransitionNone = 0,       // replace at once
   TransitionCrossFade = 1,  // 0.5 s cross-fade
   TransitionFade = 2,       // 0.5 s via black

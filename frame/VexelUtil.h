@@ -17,7 +17,7 @@
 #include "frame/MyScene.h"
 
 // Which input box is open.
-enum InputType {
+enum InputType : int {
   InputPlayerName = 0,
 };
 

@@ -12,10 +12,7 @@
 #include "engine/Log.h"
 #include "frame/Events.h"
 #include "frame/VexelUtil.h"
-#if __has_include("economy/MyLevel.h")
 #include "economy/MyLevel.h"
-#define GLYPH_HAVE_MYLEVEL 1
-#endif
 
 std::string VersionLocal;
 float Density = 1.0f;
@@ -82,19 +79,11 @@ void HostCallbacks::GrabbedPhotoCallback(const std::string& path) {
 }
 
 void HostCallbacks::IABInfo(const std::string& text) {
-#ifdef GLYPH_HAVE_MYLEVEL
   MyLevel::HandleIABInfo(text);
-#else
-  eng::log("host IABInfo before the balances exist: %s", text.c_str());
-#endif
 }
 
 void HostCallbacks::IABCallback(const std::string& text) {
-#ifdef GLYPH_HAVE_MYLEVEL
   MyLevel::HandleIABCallback(text);
-#else
-  eng::log("host IABCallback before the balances exist: %s", text.c_str());
-#endif
 }
 
 // The connection layer sees every message before any screen does.

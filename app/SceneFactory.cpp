@@ -1,0 +1,48 @@
+// SceneType -> factory, in one place. Each screen puts its own scene factory in its row when it
+// lands; until then a row opens a placeholder that shows the type's name.
+#include "app/SceneFactory.h"
+
+#include "app/DeviceMetrics.h"
+#include "engine/Label.h"
+#include "engine/Scene.h"
+
+// The placeholder's label font (generated asset); without it the label still carries its text.
+static const char* const PlaceholderFont = "fonts_bm/MuseoSans_700.fnt";
+
+static eng::Scene* PlaceholderRoom() { return SceneFactory::Placeholder("SceneRoom"); }
+static eng::Scene* PlaceholderGame() { return SceneFactory::Placeholder("SceneGame"); }
+static eng::Scene* PlaceholderScores() { return SceneFactory::Placeholder("SceneScores"); }
+static eng::Scene* PlaceholderSettings() { return SceneFactory::Placeholder("SceneSettings"); }
+static eng::Scene* PlaceholderProfile() { return SceneFactory::Placeholder("SceneProfile"); }
+static eng::Scene* PlaceholderStats() { return SceneFactory::Placeholder("SceneStats"); }
+
+static SceneFactoryFn Factories[] = {
+    PlaceholderRoom,      // SceneRoom: RoomLayer
+    PlaceholderGame,      // SceneGame: GameLayer
+    PlaceholderScores,    // SceneScores: ScoresLayer
+    PlaceholderSettings,  // SceneSettings: SettingsLayer
+    PlaceholderProfile,   // SceneProfile: ProfileLayer
+    PlaceholderStats,     // SceneStats: StatsLayer
+};
+
+eng::Scene* SceneFactory::Create(int type) {
+  if (type < 0 || type >= static_cast<int>(std::size(Factories)) || !Factories[type]) return nullptr;
+  return Factories[type]();
+}
+
+SceneFactoryFn SceneFactory::Set(SceneType type, SceneFactoryFn factory) {
+  int i = static_cast<int>(type);
+  if (i < 0 || i >= static_cast<int>(std::size(Factories))) return nullptr;
+  SceneFactoryFn old = Factories[i];
+  Factories[i] = factory;
+  return old;
+}
+
+eng::Scene* SceneFactory::Placeholder(const char* text) {
+  eng::Scene* scene = eng::Scene::create();
+  eng::Label* label = eng::Label::create(text, PlaceholderFont);
+  label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+  label->setPosition(Width / 2, Height / 2);
+  scene->addChild(label);
+  return scene;
+}

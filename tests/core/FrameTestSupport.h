@@ -1,0 +1,62 @@
+// Shared set-up for the frame's tests: a fresh director on the null renderer with a manual clock, an
+// empty screen history and text table, and a recording fake host as the bridge.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/Clock.h"
+#include "engine/Director.h"
+#include "engine/NotificationCenter.h"
+#include "frame/VexelUtil.h"
+#include "tests/core/FakeHost.h"
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Director::getInstance()->reset();
+    eng::MainThreadQueue::clear();
+    eng::Clock::setManual(true);
+    eng::Clock::setTime({1700000000, 0});
+    eng::Director::getInstance()->setWindowSize(540, 960);
+    Scenes.clear();
+    HasRunWithScene = false;
+    savedStrings_ = MyStrings;
+  }
+  void TearDown() override {
+    Scenes.clear();
+    HasRunWithScene = false;
+    MyStrings = savedStrings_;
+    eng::Director::getInstance()->reset();
+    eng::MainThreadQueue::clear();
+    eng::Clock::setManual(false);
+  }
+
+  // Runs n frames of 1/60 s on the manual clock.
+  static void Frames(int n) {
+    for (int i = 0; i < n; i++) {
+      eng::Clock::advance(1.0 / 60);
+      eng::Director::getInstance()->drawFrame();
+    }
+  }
+
+  // The text of the first label of a scene (what a placeholder screen shows), "" if none.
+  static std::string SceneText(eng::Node* scene) {
+    if (!scene) return "";
+    for (eng::Node* child : scene->getChildren())
+      if (!child->getString().empty()) return child->getString();
+    return "";
+  }
+  static std::string RunningText() { return SceneText(eng::Director::getInstance()->getRunningScene()); }
+
+  // The history as type names, bottom first.
+  static std::vector<std::string> History() {
+    std::vector<std::string> out;
+    for (const auto& s : Scenes) out.push_back(SceneTypeName(s->type));
+    return out;
+  }
+
+  FakeHost host;
+
+ private:
+  std::map<std::string, std::string> savedStrings_;
+};
