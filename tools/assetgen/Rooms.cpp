@@ -306,9 +306,12 @@ void GenericTowers(Stage& s, double x0, double x1, double hmin, double hmax, dou
     if (roofStyle == 1 || r > 0.75) {  // a setback with an antenna
       s.Rect(x + w * 0.2, x + w * 0.8, h, h + w * 0.5);
       s.Rect(x + w * 0.47, x + w * 0.53, h + w * 0.5, h + w * 1.3);
-    } else if (r > 0.5) {  // a pointed crown
-      s.Poly({{x, h}, {x + w / 2, h + w * 0.6}, {x + w, h}});
-    } else if (r > 0.3) {  // a slanted top
+    } else if (r > 0.58) {  // a slim pyramid cap with a spire
+      s.Poly({{x + w * 0.12, h}, {x + w / 2, h + w * 0.8}, {x + w * 0.88, h}});
+      s.Rect(x + w * 0.47, x + w * 0.53, h + w * 0.6, h + w * 1.3);
+    } else if (r > 0.42) {  // a rounded modern crown
+      s.Dome(x + w / 2, w / 2, h, w * 0.45);
+    } else if (r > 0.28) {  // a slanted top
       s.Poly({{x, h}, {x, h + w * 0.45}, {x + w, h}});
     }
     s.Fill(hmax + wmax, 0);
@@ -1576,7 +1579,7 @@ bool WriteBackground(const City& city, const std::string& path) {
   // The landmarks sit larger here, cropped at the sides: a portrait screen is narrow for a skyline.
   DrawCity(cr, city, w, h, kBgHorizon, kBgZoom);
   cairo_destroy(cr);
-  Blur(small, 3);
+  Blur(small, 2);
   cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kBgW, kBgH);
   cr = cairo_create(big);
   cairo_scale(cr, kBgDrawScale, kBgDrawScale);
