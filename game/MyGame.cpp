@@ -176,7 +176,7 @@ void MyGame::AddOPlayer(int id, const std::string& name, int level, const std::s
     MyPlayer* p = new MyPlayer(id, name, level, avatar);
     if (id == MyPlayerId)
         myPlayer = p;
-    else
+    else if (!opponent)
         opponent = p;
     players.push_back(p);
 }
