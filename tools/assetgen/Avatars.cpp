@@ -435,6 +435,17 @@ void DrawHairVolume(cairo_t* cr, const Recipe& r) {
   FillShaded(cr, r.hair, kCy - h - 12, kCy, 0.1, 0.12);
 }
 
+// How far the hair stands off the skull.
+double CapThickness(const Recipe& r) {
+  switch (r.hair_style) {
+    case HairBuzz: return 0.8;
+    case HairAfro: return 4.0;
+    case HairSlick: case HairPixie: return 1.6;
+    case HairLongStraight: case HairSideSwept: case HairWavyBangs: case HairBob: return 2.8;
+    default: return 2.2;
+  }
+}
+
 // The hair cap over the top of the head, clipped at the hairline.
 void DrawHairCap(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
@@ -444,14 +455,7 @@ void DrawHairCap(cairo_t* cr, const Recipe& r) {
     cairo_fill(cr);
     return;
   }
-  double thick = 2.2;
-  switch (r.hair_style) {
-    case HairBuzz: thick = 0.8; break;
-    case HairAfro: thick = 4.0; break;
-    case HairSlick: case HairPixie: thick = 1.6; break;
-    case HairLongStraight: case HairSideSwept: case HairWavyBangs: case HairBob: thick = 2.8; break;
-    default: break;
-  }
+  double thick = CapThickness(r);
   cairo_save(cr);
   ClipAboveHairline(cr, r);
   Ellipse(cr, kCx, kCy - h * 0.08, w + thick, h * 0.95 + thick);
@@ -982,7 +986,8 @@ void DrawHat(cairo_t* cr, const Recipe& r) {
     case HatHeadband: {
       double y = kCy - h * 0.62;
       cairo_save(cr);
-      Ellipse(cr, kCx, kCy - h * 0.08, w + 3.2, h * 0.95 + 3.2);
+      double t = CapThickness(r) + 0.3;  // the band ends where the hair ends
+      Ellipse(cr, kCx, kCy - h * 0.08, w + t, h * 0.95 + t);
       cairo_clip(cr);
       cairo_move_to(cr, kCx - w - 4, y + 4);
       cairo_curve_to(cr, kCx - w * 0.5, y - 2.4, kCx + w * 0.5, y - 2.4, kCx + w + 4, y + 4);
