@@ -11,7 +11,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/gl/GlLog.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
 
 namespace eng {
 namespace {
@@ -41,12 +42,12 @@ bool OpenDevice() {
   s.tried = true;
   s.device = alcOpenDevice(nullptr);
   if (!s.device) {
-    GlLog("sound: no audio device, effects play silently");
+    log("sound: no audio device, effects play silently");
     return false;
   }
   s.context = alcCreateContext(s.device, nullptr);
   if (!s.context || !alcMakeContextCurrent(s.context)) {
-    GlLog("sound: no audio context, effects play silently");
+    log("sound: no audio context, effects play silently");
     if (s.context) alcDestroyContext(s.context);
     alcCloseDevice(s.device);
     s.context = nullptr;
@@ -56,7 +57,7 @@ bool OpenDevice() {
   s.sources.resize(SoundPlayer::MaxSources);
   alGenSources(SoundPlayer::MaxSources, s.sources.data());
   if (alGetError() != AL_NO_ERROR) {
-    GlLog("sound: no sources, effects play silently");
+    log("sound: no sources, effects play silently");
     s.sources.clear();
   }
   return true;
@@ -93,12 +94,12 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
   ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
   OggVorbis_File file;
   if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) {
-    GlLog("sound: %s is not an Ogg Vorbis file", path.c_str());
+    log("sound: %s is not an Ogg Vorbis file", path.c_str());
     return false;
   }
   vorbis_info* info = ov_info(&file, -1);
   if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000) {
-    GlLog("sound: %s has an unusable format", path.c_str());
+    log("sound: %s has an unusable format", path.c_str());
     ov_clear(&file);
     return false;
   }
@@ -113,7 +114,7 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
     if (got == 0) break;
     if (got < 0) {
       if (got == OV_HOLE) continue;  // a recoverable gap in the stream
-      GlLog("sound: %s is corrupt (decoder error %ld)", path.c_str(), got);
+      log("sound: %s is corrupt (decoder error %ld)", path.c_str(), got);
       ok = false;
       break;
     }
@@ -125,14 +126,14 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
       frames.push_back(static_cast<int16_t>(sum / channels));
     }
     if (frames.size() * sizeof(int16_t) > SoundPlayer::MaxDecodedBytes) {
-      GlLog("sound: %s decodes to more than %zu bytes", path.c_str(), SoundPlayer::MaxDecodedBytes);
+      log("sound: %s decodes to more than %zu bytes", path.c_str(), SoundPlayer::MaxDecodedBytes);
       ok = false;
       break;
     }
   }
   ov_clear(&file);
   if (ok && frames.empty()) {
-    GlLog("sound: %s holds no samples", path.c_str());
+    log("sound: %s holds no samples", path.c_str());
     ok = false;
   }
   if (ok) pcm->swap(frames);
@@ -141,25 +142,18 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
 
 // Whole-file read with a size limit; full is the path the file was found at (for messages).
 bool ReadSoundFile(const std::string& path, size_t limit, std::string* bytes, std::string* full) {
-  *full = path;
-  FILE* f = std::fopen(full->c_str(), "rb");
-  if (!f) {
-    GlLog("sound: cannot open %s", full->c_str());
+  *full = FileUtils::fullPathForFilename(path);
+  std::vector<uint8_t> data;
+  if (!FileUtils::readFile(path, &data)) {
+    log("sound: cannot read %s", full->c_str());
     return false;
   }
-  char chunk[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
-    bytes->append(chunk, n);
-    if (bytes->size() > limit) {
-      GlLog("sound: %s is larger than %zu bytes", full->c_str(), limit);
-      ok = false;
-      break;
-    }
+  if (data.size() > limit) {
+    log("sound: %s is larger than %zu bytes", full->c_str(), limit);
+    return false;
   }
-  std::fclose(f);
-  return ok;
+  bytes->assign(data.begin(), data.end());
+  return true;
 }
 
 // Reads and decodes a file, for the cache or just to learn whether it is usable.
@@ -183,7 +177,7 @@ ALuint EffectBuffer(const std::string& path) {
     alGenBuffers(1, &effect.buffer);
     alBufferData(effect.buffer, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * 2), rate);
     if (alGetError() != AL_NO_ERROR) {
-      GlLog("sound: %s could not be handed to the device", path.c_str());
+      log("sound: %s could not be handed to the device", path.c_str());
       alDeleteBuffers(1, &effect.buffer);
       effect.buffer = 0;
     }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/gl/GlLog.h"
+#include "engine/Log.h"
 
 namespace eng {
 namespace {
@@ -92,7 +92,7 @@ bool GlRenderer::Init() {
   GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource, &error);
   GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentSource, &error) : 0;
   if (!vs || !fs) {
-    GlLog("gl built-in program failed: %s", error.c_str());
+    log("gl built-in program failed: %s", error.c_str());
     if (vs) glDeleteShader(vs);
     glDeleteTextures(1, &tex);
     textures_.clear();
@@ -110,7 +110,7 @@ bool GlRenderer::Init() {
   GLint linked = 0;
   glGetProgramiv(prog, GL_LINK_STATUS, &linked);
   if (!linked) {
-    GlLog("gl built-in program does not link");
+    log("gl built-in program does not link");
     glDeleteProgram(prog);
     glDeleteTextures(1, &tex);
     textures_.clear();
@@ -211,7 +211,7 @@ void GlRenderer::ApplyScissor() {
 TextureId GlRenderer::CreateTexture(int width, int height, const uint8_t* rgba) {
   if (!ready_) return 0;
   if (!ValidSize(width, height)) {
-    GlLog("gl texture of %dx%d refused", width, height);
+    log("gl texture of %dx%d refused", width, height);
     return 0;
   }
   Flush();
@@ -229,7 +229,7 @@ void GlRenderer::UpdateTexture(TextureId id, int width, int height, const uint8_
   auto it = textures_.find(id);
   if (id == 0 || it == textures_.end()) return;
   if (!ValidSize(width, height)) {
-    GlLog("gl texture update of %dx%d refused", width, height);
+    log("gl texture update of %dx%d refused", width, height);
     return;
   }
   Flush();
@@ -268,7 +268,7 @@ TargetId GlRenderer::CreateTarget(int width, int height, TextureId* colour) {
   if (colour) *colour = 0;
   if (!ready_) return 0;
   if (!ValidSize(width, height)) {
-    GlLog("gl render target of %dx%d refused", width, height);
+    log("gl render target of %dx%d refused", width, height);
     return 0;
   }
   Flush();
@@ -293,7 +293,7 @@ TargetId GlRenderer::CreateTarget(int width, int height, TextureId* colour) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, previous);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    GlLog("gl render target of %dx%d incomplete (0x%x)", width, height, status);
+    log("gl render target of %dx%d incomplete (0x%x)", width, height, status);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &tex);
     return 0;
@@ -311,12 +311,12 @@ void GlRenderer::DeleteTarget(TargetId id) {
   if (it == targets_.end()) return;
   for (const TargetFrame& f : stack_) {
     if (f.fbo == static_cast<GLint>(it->second.fbo)) {
-      GlLog("gl render target %u deleted while drawing into it refused", id);
+      log("gl render target %u deleted while drawing into it refused", id);
       return;
     }
   }
   if (current_.fbo == static_cast<GLint>(it->second.fbo)) {
-    GlLog("gl render target %u deleted while drawing into it refused", id);
+    log("gl render target %u deleted while drawing into it refused", id);
     return;
   }
   Flush();
@@ -333,11 +333,11 @@ void GlRenderer::DeleteTarget(TargetId id) {
 void GlRenderer::BeginTarget(TargetId id) {
   auto it = targets_.find(id);
   if (!ready_ || it == targets_.end()) {
-    GlLog("gl unknown render target %u", id);
+    log("gl unknown render target %u", id);
     return;
   }
   if (stack_.size() >= MaxTargetDepth) {
-    GlLog("gl render targets nested deeper than %zu refused", MaxTargetDepth);
+    log("gl render targets nested deeper than %zu refused", MaxTargetDepth);
     return;
   }
   Flush();

@@ -57,6 +57,11 @@ class GlRenderer : public Renderer {
   // Reads the current target as it would show on an opaque display: colour bytes as stored, alpha
   // forced to 255, rows top-down (what a screenshot holds).
   bool ReadOpaquePixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
+  // The GL framebuffer of a target (0 for an unknown id), for a host that binds it as its screen.
+  GLuint TargetFramebuffer(TargetId id) const {
+    auto it = targets_.find(id);
+    return it == targets_.end() ? 0 : it->second.fbo;
+  }
   // Draw calls issued since the last BeginFrame (one per flushed batch).
   int DrawCallsThisFrame() const { return drawCalls_; }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/gl/GlLog.h"
+#include "engine/Log.h"
 
 namespace eng {
 
@@ -13,7 +13,7 @@ HeadlessGl::~HeadlessGl() { Close(); }
 bool HeadlessGl::Open(int width, int height) {
   if (IsOpen()) return Resize(width, height);
   if (width <= 0 || height <= 0) {
-    GlLog("gl headless size %dx%d refused", width, height);
+    log("gl headless size %dx%d refused", width, height);
     return false;
   }
   // Plain eglGetDisplay needs a window system; the surfaceless platform needs nothing.
@@ -22,12 +22,12 @@ bool HeadlessGl::Open(int width, int height) {
       eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") ||
       !getPlatformDisplay) {
-    GlLog("gl headless: EGL has no surfaceless platform");
+    log("gl headless: EGL has no surfaceless platform");
     return false;
   }
   display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
-    GlLog("gl headless: no EGL display (0x%x)", eglGetError());
+    log("gl headless: no EGL display (0x%x)", eglGetError());
     display_ = EGL_NO_DISPLAY;
     return false;
   }
@@ -45,7 +45,7 @@ bool HeadlessGl::Open(int width, int height) {
                               contextAttributes);
   if (context_ == EGL_NO_CONTEXT ||
       !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-    GlLog("gl headless: no ES 2.0 context (0x%x)", eglGetError());
+    log("gl headless: no ES 2.0 context (0x%x)", eglGetError());
     Close();
     return false;
   }
@@ -64,7 +64,8 @@ void HeadlessGl::Close() {
     eglDestroyContext(display_, context_);
     context_ = EGL_NO_CONTEXT;
   }
-  eglTerminate(display_);
+  // The display stays initialised: EGL hands the same display to the next Open, and terminating it
+  // unloads the driver, which then leaks what it allocated.
   eglReleaseThread();
   display_ = EGL_NO_DISPLAY;
 }
@@ -82,7 +83,7 @@ void HeadlessGl::BindScreen() {
 
 bool HeadlessGl::MakeScreen(int width, int height) {
   if (width <= 0 || height <= 0) {
-    GlLog("gl headless size %dx%d refused", width, height);
+    log("gl headless size %dx%d refused", width, height);
     return false;
   }
   // A texture attachment: RGBA8 renderbuffers are an extension in ES 2.0, RGBA textures are core.
@@ -98,7 +99,7 @@ bool HeadlessGl::MakeScreen(int width, int height) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
   GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    GlLog("gl headless: screen framebuffer %dx%d incomplete (0x%x)", width, height, status);
+    log("gl headless: screen framebuffer %dx%d incomplete (0x%x)", width, height, status);
     FreeScreen();
     return false;
   }

@@ -1,0 +1,50 @@
+// glyph-raiders: the game on the desktop. See Options.h for the flags and Driver.h for driver mode.
+#include <cstdio>
+#include <iostream>
+
+#include "engine/Log.h"
+#include "hosts/desktop/App.h"
+#include "hosts/desktop/Driver.h"
+#include "hosts/desktop/Host.h"
+#include "hosts/desktop/Options.h"
+
+#ifndef GLYPH_ASSET_DIR
+#define GLYPH_ASSET_DIR "assets"
+#endif
+
+int main(int argc, char** argv) {
+  desktop::HostOptions options;
+  std::string error;
+  if (!desktop::ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "glyph-raiders: %s\n%s", error.c_str(), desktop::Usage().c_str());
+    return 2;
+  }
+  if (options.assets.empty()) options.assets = GLYPH_ASSET_DIR;
+  if (options.dataDir.empty()) options.dataDir = desktop::DefaultDataDir();
+  if (!desktop::MakeDirs(options.dataDir)) {
+    std::fprintf(stderr, "glyph-raiders: cannot create the data folder %s\n", options.dataDir.c_str());
+    return 1;
+  }
+  desktop::Host host(options);
+  if (!host.Open(&error)) {
+    std::fprintf(stderr, "glyph-raiders: %s\n", error.c_str());
+    return 1;
+  }
+  eng::log("glyph-raiders %dx%d assets %s data %s%s%s%s", options.width, options.height, options.assets.c_str(),
+           options.dataDir.c_str(), options.driver ? " driver" : "", options.headless ? " headless" : "",
+           options.manualClock ? " manual-clock" : "");
+  desktop::StartApp(options);
+  int code = 0;
+  if (options.driver) {
+    // A first frame so the scene is entered and drawn before the first command.
+    host.RunFrames(1);
+    code = desktop::RunDriver(host, std::cin, std::cout);
+  } else if (options.headless) {
+    std::fprintf(stderr, "glyph-raiders: --headless without --driver has nothing to show; add --driver\n");
+    code = 2;
+  } else {
+    host.RunLoop();
+  }
+  host.Close();
+  return code;
+}
