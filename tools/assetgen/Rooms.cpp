@@ -12,8 +12,8 @@
 //   city's title over 10 to 22 % of the height, hangs the prize banner from 24 %, and writes three
 //   text lines and a preview board over the lowest quarter. The composition keeps those areas calm:
 //   sky above, water below, landmarks between about 40 % and 74 %.
-// - the title is drawn 0.115 x 1718 = 198 px high on the panel and up to half the screen wide while
-//   a room is entered, so it is lettered 280 px high.
+// - the title is drawn 0.115 x 1718 = 198 px high on the panel and half the screen wide (768 px) while
+//   a room is entered; lettered 360 px high, the common names meet that width at about their own size.
 // - the game background covers a portrait screen; it is drawn at half size, blurred and dimmed so that
 //   the board reads on it, and scaled up to 1080 x 1920 (it is soft, so nothing is lost by the scale).
 #include "tools/assetgen/AssetGen.h"
@@ -43,7 +43,7 @@ constexpr int kBgDrawScale = 2;                // drawn at half size, then scale
 constexpr double kBgHorizon = 0.78;
 constexpr double kBgZoom = 1.3;               // landmarks larger than on the panel, cropped at the sides
 constexpr int kJpegQuality = 85;
-constexpr int kTitleH = 280;                   // title lettering height
+constexpr int kTitleH = 360;                   // title lettering height
 constexpr const char* kTitleFont = "/usr/share/fonts/opentype/lobster/lobster.otf";
 
 // ---------------------------------------------------------------------------------------------
