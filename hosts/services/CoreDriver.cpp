@@ -1,0 +1,85 @@
+#include "hosts/services/CoreDriver.h"
+
+#include "economy/MyLevel.h"
+#include "frame/MyScene.h"
+#include "game/MyGame.h"
+#include "host/HostCallbacks.h"
+#include "hosts/services/DesktopBridge.h"
+
+using nlohmann::json;
+
+namespace {
+json GameSummary() {
+  MyGame* g = GameCurrent;
+  if (!g) return nullptr;
+  json players = json::array();
+  for (const MyPlayer* p : g->players)
+    players.push_back({{"id", p->id}, {"name", p->name}, {"level", p->level}, {"avatar", p->avatar},
+                       {"score", p->score}, {"position", p->position}});
+  return {{"room", g->roomId},          {"gameId", g->gameId},         {"tutorial", g->isTutorial},
+          {"rows", g->rows},            {"cols", g->cols},             {"letters", g->letters},
+          {"words", g->allWords.size()}, {"found", g->myWords.size()}, {"score", g->score},
+          {"timeRemaining", g->startTime.tv_sec ? json(g->GetTimeRemaining()) : json(nullptr)},
+          {"hadExtraTime", g->hadExtraTime}, {"players", players}};
+}
+
+const char* TypeName(PrefStore::Type t) {
+  switch (t) {
+    case PrefStore::Type::String: return "string";
+    case PrefStore::Type::Int: return "int";
+    case PrefStore::Type::Bool: return "bool";
+    case PrefStore::Type::Float: return "float";
+  }
+  return "?";
+}
+}  // namespace
+
+json CoreDriver::State() {
+  json history = json::array();
+  for (const auto& s : Scenes) history.push_back(SceneTypeName(s->type));
+  return {{"ok", true},
+          {"scenes", history},
+          {"balances",
+           {{"coins", Balances[BalanceCoins]}, {"hints", Balances[BalanceHints]}, {"xp", Balances[BalanceXP]}}},
+          {"xpLevel", XPLevel},
+          {"game", GameSummary()}};
+}
+
+json CoreDriver::Prefs(DesktopBridge& bridge) {
+  json prefs = json::object();
+  for (const PrefStore::Entry& e : bridge.Prefs().All()) {
+    json value;
+    switch (e.type) {
+      case PrefStore::Type::Int: value = std::stoll(e.value); break;
+      case PrefStore::Type::Bool: value = e.value == "true"; break;
+      case PrefStore::Type::Float: value = std::stod(e.value); break;
+      default: value = e.value; break;
+    }
+    prefs[e.key] = {{"type", TypeName(e.type)}, {"value", value}};
+  }
+  return {{"ok", true}, {"prefs", prefs}};
+}
+
+json CoreDriver::Calls(DesktopBridge& bridge) {
+  json calls = json::array();
+  for (const HostCall& c : bridge.TakeCalls()) calls.push_back({{"op", c.op}, {"args", c.args}});
+  return {{"ok", true}, {"calls", calls}};
+}
+
+json CoreDriver::Callback(const json& command) {
+  auto name = command.find("name");
+  if (name == command.end() || !name->is_string()) return {{"ok", false}, {"error", "callback needs a name"}};
+  std::vector<std::string> args;
+  if (auto a = command.find("args"); a != command.end()) {
+    if (!a->is_array()) return {{"ok", false}, {"error", "args must be an array"}};
+    for (const json& v : *a) {
+      if (v.is_string()) args.push_back(v.get<std::string>());
+      else if (v.is_boolean()) args.push_back(v.get<bool>() ? "true" : "false");
+      else if (v.is_number()) args.push_back(v.dump());
+      else return {{"ok", false}, {"error", "args must be strings, numbers or booleans"}};
+    }
+  }
+  std::string error;
+  if (!HostCallbacks::CallByName(name->get<std::string>(), args, &error)) return {{"ok", false}, {"error", error}};
+  return {{"ok", true}};
+}

@@ -1,0 +1,297 @@
+#include "hosts/services/DesktopBridge.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "economy/MyLevel.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "host/HostCallbacks.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Bool(bool b) { return b ? "true" : "false"; }
+}  // namespace
+
+DesktopBridge::~DesktopBridge() { StopReminder(); }
+
+bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error) {
+  options_ = options;
+  ui_ = ui;
+  std::error_code ec;
+  fs::create_directories(options.dataDir, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + options.dataDir + ": " + ec.message();
+    eng::log("host %s", error ? error->c_str() : "cannot create the data folder");
+    return false;
+  }
+  return prefs_.Open((fs::path(options.dataDir) / "prefs.sqlite").string(), error);
+}
+
+void DesktopBridge::ReportPrices() {
+  if (options_.fakeHost) return;
+  // The sandbox store sells every product at the game's own list price, under the ids a real store uses.
+  std::string report;
+  std::vector<std::string> skus;
+  for (const MyStorePackage* p : StorePackages) skus.push_back(p->sku);
+  skus.push_back(SKU_EXTRA_TIME);
+  for (const std::string& sku : skus) {
+    auto price = IABPriceDefault.find(sku);
+    if (price == IABPriceDefault.end()) continue;
+    if (!report.empty()) report += "~";
+    report += "qb." + sku + "`" + price->second;
+  }
+  eng::log("billing sandbox reports %zu prices", skus.size());
+  HostCallbacks::IABInfo(report);
+}
+
+std::vector<HostCall> DesktopBridge::TakeCalls() {
+  std::vector<HostCall> out;
+  out.swap(calls_);
+  return out;
+}
+
+void DesktopBridge::Record(const char* op, std::vector<std::string> args) { calls_.push_back({op, std::move(args)}); }
+
+void DesktopBridge::Analytics(const char* kind, const std::string& name) {
+  if (options_.fakeHost) return;
+  nlohmann::json line = {{"time", static_cast<long long>(std::time(nullptr))}, {"kind", kind}, {"name", name}};
+  std::ofstream out(fs::path(options_.dataDir) / "analytics.jsonl", std::ios::app);
+  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  if (!out) eng::log("host analytics could not be written");
+}
+
+bool DesktopBridge::HasDesktop() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+bool DesktopBridge::Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // Reap it in the background so no zombie is left; the program's own outcome is not ours to report.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+// --- preferences: not recorded (driver mode's `prefs` shows the store itself)
+std::string DesktopBridge::GetPrefString(const std::string& key, const std::string& def) {
+  return prefs_.GetString(key, def);
+}
+int DesktopBridge::GetPrefInt(const std::string& key, int def) { return prefs_.GetInt(key, def); }
+bool DesktopBridge::GetPrefBool(const std::string& key, bool def) { return prefs_.GetBool(key, def); }
+float DesktopBridge::GetPrefFloat(const std::string& key, float def) { return prefs_.GetFloat(key, def); }
+void DesktopBridge::SetPrefString(const std::string& key, const std::string& value) { prefs_.SetString(key, value); }
+void DesktopBridge::SetPrefInt(const std::string& key, int value) { prefs_.SetInt(key, value); }
+void DesktopBridge::SetPrefBool(const std::string& key, bool value) { prefs_.SetBool(key, value); }
+void DesktopBridge::SetPrefFloat(const std::string& key, float value) { prefs_.SetFloat(key, value); }
+
+// --- store page and links
+void DesktopBridge::GoToGooglePlayLink(const std::string& app) {
+  Record("GoToGooglePlayLink", {app});
+  if (options_.fakeHost) return;
+  eng::log("host store page %s", StorePageUrl);
+  if (HasDesktop() && !Spawn({"xdg-open", StorePageUrl})) eng::log("host could not start xdg-open");
+}
+
+void DesktopBridge::OpenURL(const std::string& url) {
+  Record("OpenURL", {url});
+  if (options_.fakeHost) return;
+  // Only web addresses are handed on: xdg-open would also run a file or a desktop entry.
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    eng::log("host refused to open a non-web address");
+    return;
+  }
+  eng::log("host open %s", url.c_str());
+  if (HasDesktop() && !Spawn({"xdg-open", url})) eng::log("host could not start xdg-open");
+}
+
+// --- reminders
+void DesktopBridge::StopReminder() {
+  {
+    std::lock_guard<std::mutex> lock(reminderLock_);
+    reminderCancelled_ = true;
+  }
+  reminderWake_.notify_all();
+  if (reminder_.joinable()) reminder_.join();
+}
+
+void DesktopBridge::ScheduleNotification(int seconds) {
+  Record("ScheduleNotification", {std::to_string(seconds)});
+  if (options_.fakeHost) return;
+  eng::log("host reminder in %d s", seconds);
+  StopReminder();
+  reminderCancelled_ = false;
+  reminder_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> lock(reminderLock_);
+    if (reminderWake_.wait_for(lock, std::chrono::seconds(seconds < 0 ? 0 : seconds),
+                               [this] { return reminderCancelled_; }))
+      return;
+    if (!Spawn({"notify-send", "Glyph Raiders", "Your free coins are waiting. Come back and play!"}))
+      eng::log("host reminder due (notify-send not available)");
+  });
+}
+
+void DesktopBridge::CancelNotification() {
+  Record("CancelNotification");
+  StopReminder();
+}
+
+void DesktopBridge::CancelPendingNotification() {
+  Record("CancelPendingNotification");
+  StopReminder();
+}
+
+// --- properties, photos, files, downloads
+std::string DesktopBridge::GetProp(const std::string& name) {
+  Record("GetProp", {name});
+  return "";
+}
+void DesktopBridge::InAppBillingInit() { Record("InAppBillingInit"); }
+void DesktopBridge::GoToWebView() { Record("GoToWebView"); }
+void DesktopBridge::GetPhoto(bool camera, const std::string& folder, const std::string& name) {
+  Record("GetPhoto", {Bool(camera), folder, name});
+}
+void DesktopBridge::SharePhoto(const std::string& path, const std::string& subject, const std::string& text) {
+  Record("SharePhoto", {path, subject, text});
+}
+bool DesktopBridge::CheckFileExists(const std::string& path) {
+  Record("CheckFileExists", {path});
+  struct stat st {};
+  return !options_.fakeHost && stat(path.c_str(), &st) == 0;
+}
+std::string DesktopBridge::GetFileLength(const std::string& path) {
+  Record("GetFileLength", {path});
+  struct stat st {};
+  return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
+}
+std::string DesktopBridge::GetFileLengthRaw(const std::string& path) {
+  Record("GetFileLengthRaw", {path});
+  struct stat st {};
+  return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
+}
+void DesktopBridge::CopyFile(const std::string& from, const std::string& to) { Record("CopyFile", {from, to}); }
+void DesktopBridge::DeleteFile(const std::string& path) { Record("DeleteFile", {path}); }
+void DesktopBridge::EnsureDirectory(const std::string& path) { Record("EnsureDirectory", {path}); }
+void DesktopBridge::EnsureNoMedia(const std::string& path) { Record("EnsureNoMedia", {path}); }
+void DesktopBridge::ExecuteUrl(const std::string& tag, const std::string& url) { Record("ExecuteUrl", {tag, url}); }
+void DesktopBridge::DownloadFile(const std::string& url, const std::string& localPath) {
+  Record("DownloadFile", {url, localPath});
+}
+bool DesktopBridge::CheckAppInstalled(const std::string& package) {
+  Record("CheckAppInstalled", {package});
+  return false;
+}
+
+// --- the game-server connection: recorded until the socket service joins the desktop host
+void DesktopBridge::SocketConnect() {
+  Record("SocketConnect");
+  eng::log("host socket connect requested");
+}
+void DesktopBridge::SocketDisconnect() {
+  Record("SocketDisconnect");
+  eng::log("host socket disconnect requested");
+}
+void DesktopBridge::SocketSendMsg(const std::string& message) {
+  Record("SocketSendMsg", {message});
+}
+
+// --- billing sandbox
+void DesktopBridge::LaunchPurchase(const std::string& sku) {
+  Record("LaunchPurchase", {sku});
+  if (options_.fakeHost) return;
+  auto answer = [sku](bool approved) {
+    // The answer reaches the core on a later frame, as a store's would.
+    std::string result = approved ? "qb." + sku : "Error";
+    eng::log("billing sandbox answers %s", result.c_str());
+    eng::MainThreadQueue::post([result] { HostCallbacks::IABCallback(result); });
+  };
+  switch (options_.billing) {
+    case BillingMode::Approve: answer(true); break;
+    case BillingMode::Decline: answer(false); break;
+    case BillingMode::Ask:
+      if (!ui_) {
+        eng::log("billing sandbox has no window to ask in: purchase declined");
+        answer(false);
+        break;
+      }
+      {
+        auto price = IABPriceDefault.find(sku);
+        ui_->AskPurchase(sku, price == IABPriceDefault.end() ? "" : price->second, answer);
+      }
+      break;
+  }
+}
+
+// --- activity services
+void DesktopBridge::AnalyticsRecordView(const std::string& view) {
+  Record("AnalyticsRecordView", {view});
+  Analytics("view", view);
+}
+void DesktopBridge::AnalyticsRecordEvent(const std::string& event) {
+  Record("AnalyticsRecordEvent", {event});
+  Analytics("event", event);
+}
+void DesktopBridge::ShowInterstitial() {
+  Record("ShowInterstitial");
+  if (options_.fakeHost) return;
+  if (ui_) ui_->ShowInterstitial();
+  else eng::log("host advertisement placeholder");
+}
+void DesktopBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
+  Record("ShowInputBox", {title, text, current});
+  if (options_.fakeHost) return;
+  if (!ui_) {
+    eng::log("host has no window for the input box");
+    return;
+  }
+  ui_->ShowInputBox(title, text, current, [](const std::string& typed) {
+    eng::MainThreadQueue::post([typed] { HostCallbacks::DialogOK(typed); });
+  });
+}
+void DesktopBridge::ShowToast(const std::string& text) {
+  Record("ShowToast", {text});
+  if (options_.fakeHost) return;
+  eng::log("host toast %s", text.c_str());
+  if (ui_) ui_->ShowToast(text);
+}
+void DesktopBridge::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
+                                 bool password, bool numeric, bool capitalise, bool autoCorrect) {
+  Record("ShowKeyboard", {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height), text,
+                          Bool(multiLine), Bool(password), Bool(numeric), Bool(capitalise), Bool(autoCorrect)});
+  keyboardText_ = text;
+}
+void DesktopBridge::AddKeyboardText(const std::string& text) {
+  Record("AddKeyboardText", {text});
+  keyboardText_ += text;
+}
+void DesktopBridge::HideKeyboard(bool clear, bool notify) {
+  Record("HideKeyboard", {Bool(clear), Bool(notify)});
+  if (clear) keyboardText_.clear();
+}
+std::string DesktopBridge::GetKeyboardText() {
+  Record("GetKeyboardText");
+  return keyboardText_;
+}
+void DesktopBridge::ShowGPlus() { Record("ShowGPlus"); }
+void DesktopBridge::HideGPlus() { Record("HideGPlus"); }
+void DesktopBridge::RequestAd() { Record("RequestAd"); }
+void DesktopBridge::AnimateAd(bool show, int x, int y) {
+  Record("AnimateAd", {Bool(show), std::to_string(x), std::to_string(y)});
+}
+void DesktopBridge::Vibrate(int milliseconds, int strength) {
+  Record("Vibrate", {std::to_string(milliseconds), std::to_string(strength)});
+}
+void DesktopBridge::SetIsGooglePlay(bool value) { Record("SetIsGooglePlay", {Bool(value)}); }

@@ -1,0 +1,129 @@
+#include "hosts/services/DesktopBridge.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "economy/MyLevel.h"
+#include "engine/NotificationCenter.h"
+#include "frame/VexelUtil.h"
+#include "host/HostBridge.h"
+
+namespace {
+
+class DesktopBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("glyph-host-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    MyLevel::GetStorePackages();
+    MyLevel::GetIABDefaultPrices();
+  }
+  void TearDown() override {
+    SetHostBridge(nullptr);
+    eng::MainThreadQueue::clear();
+    std::filesystem::remove_all(dir_);
+  }
+  bool Open(DesktopBridge& bridge, bool fake, BillingMode billing) {
+    DesktopHostOptions o;
+    o.dataDir = dir_.string();
+    o.fakeHost = fake;
+    o.billing = billing;
+    if (!bridge.Open(o, nullptr, nullptr)) return false;
+    SetHostBridge(&bridge);
+    return true;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DesktopBridgeTest, FakeHostRecordsEveryOperationInOrderAndPerformsNone) {
+  DesktopBridge bridge;
+  ASSERT_TRUE(Open(bridge, true, BillingMode::Approve));
+  bridge.SocketConnect();
+  bridge.SocketSendMsg("join_room:1`Guest12`1`m3`300,8");
+  bridge.LaunchPurchase("coins_3000");
+  bridge.AnalyticsRecordView("Lobby");
+  bridge.OpenURL("http://example.org");
+  eng::MainThreadQueue::drain();
+
+  auto calls = bridge.TakeCalls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].op, "SocketConnect");
+  EXPECT_EQ(calls[1].op, "SocketSendMsg");
+  EXPECT_EQ(calls[1].args, std::vector<std::string>{"join_room:1`Guest12`1`m3`300,8"});
+  EXPECT_EQ(calls[2].op, "LaunchPurchase");
+  EXPECT_EQ(calls[4].op, "OpenURL");
+  EXPECT_TRUE(bridge.TakeCalls().empty());  // taken once
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "analytics.jsonl"));
+}
+
+TEST_F(DesktopBridgeTest, PreferencesPersistInTheDataFolder) {
+  {
+    DesktopBridge bridge;
+    ASSERT_TRUE(Open(bridge, true, BillingMode::Approve));
+    VexelUtil::SetPrefBool("HasShownTutorial", true);
+    VexelUtil::SetPrefString("player_name", "Guest42");
+    SetHostBridge(nullptr);
+  }
+  DesktopBridge again;
+  ASSERT_TRUE(Open(again, false, BillingMode::Approve));
+  EXPECT_TRUE(VexelUtil::GetPrefBool("HasShownTutorial", false));
+  EXPECT_EQ(VexelUtil::GetPrefString("player_name", ""), "Guest42");
+  EXPECT_TRUE(again.TakeCalls().empty()) << "preference accessors are not part of the call log";
+}
+
+TEST_F(DesktopBridgeTest, SandboxBillingAnswersOnTheMainThreadByMode) {
+  struct Row {
+    const char* name;
+    BillingMode mode;
+    int coinsDelta;
+  } rows[] = {{"approve", BillingMode::Approve, 3000}, {"decline", BillingMode::Decline, 0},
+              {"ask without a window", BillingMode::Ask, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DesktopBridge bridge;
+    ASSERT_TRUE(Open(bridge, false, row.mode));
+    MyLevel::GetBalance(BalanceCoins);
+    int before = Balances[BalanceCoins];
+    VexelUtil::LaunchPurchase(SKU_COINS_3000);
+    EXPECT_TRUE(IsPurchaseOn);
+    EXPECT_EQ(Balances[BalanceCoins], before) << "the answer waits for the main loop";
+    eng::MainThreadQueue::drain();
+    EXPECT_FALSE(IsPurchaseOn);
+    EXPECT_EQ(Balances[BalanceCoins], before + row.coinsDelta);
+    SetHostBridge(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+}
+
+TEST_F(DesktopBridgeTest, PriceReportUsesPrefixedIdsAndReachesTheStore) {
+  DesktopBridge bridge;
+  ASSERT_TRUE(Open(bridge, false, BillingMode::Approve));
+  IABPriceServer.clear();
+  bridge.ReportPrices();
+  ASSERT_FALSE(IABPriceServer.empty());
+  EXPECT_EQ(IABPriceServer.count(SKU_COINS_3000), 1u) << "the prefix is removed by the core";
+  EXPECT_EQ(IABPriceServer[SKU_EXTRA_TIME], IABPriceDefault[SKU_EXTRA_TIME]);
+}
+
+TEST_F(DesktopBridgeTest, AnalyticsAreJsonLinesAndOnlyWebAddressesAreOpened) {
+  DesktopBridge bridge;
+  ASSERT_TRUE(Open(bridge, false, BillingMode::Approve));
+  bridge.AnalyticsRecordView("Game:1");
+  bridge.AnalyticsRecordEvent("Purchase:\"x\"\n");
+  bridge.OpenURL("file:///etc/passwd");  // refused: not a web address
+  std::ifstream in(dir_ / "analytics.jsonl");
+  std::string l1, l2, l3;
+  ASSERT_TRUE(std::getline(in, l1));
+  ASSERT_TRUE(std::getline(in, l2));
+  EXPECT_FALSE(std::getline(in, l3)) << "one line per record, even with a newline in the name";
+  EXPECT_NE(l1.find("\"name\":\"Game:1\""), std::string::npos) << l1;
+  EXPECT_NE(l2.find("\"kind\":\"event\""), std::string::npos) << l2;
+}
+
+}  // namespace
