@@ -326,6 +326,17 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
       cairo_curve_to(cr, kCx + w + 5, len - 10, kCx + w + 6, kCy + h * 0.5, kCx + w + 3, kCy - h * 0.3);
       cairo_close_path(cr);
       FillShaded(cr, c, kCy - h, len, 0.05, 0.25);
+      // A few strands give the fall of the hair some texture.
+      cairo_set_line_width(cr, 0.5);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      for (int s = -1; s <= 1; s += 2)
+        for (int i = 0; i < 3; ++i) {
+          double x0 = kCx + s * (w + 0.5 + i * 1.4);
+          cairo_move_to(cr, x0, kCy + h * 0.1);
+          cairo_curve_to(cr, x0 + s * 1.2, kCy + h * 0.6, x0 + s * 0.8, len - 12, x0 + s * 0.2, len - 4 - i * 2);
+        }
+      Set(cr, Darker(c, 0.3), 0.45);
+      cairo_stroke(cr);
       break;
     }
     case HairLongCurly: {
@@ -517,6 +528,16 @@ void DrawBody(cairo_t* cr, const Recipe& r) {
   } else {
     cairo_new_path(cr);
   }
+
+  // Where the arms meet the body: two soft seams that keep the torso from looking like a plain slab.
+  cairo_set_line_width(cr, 0.8);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int s = -1; s <= 1; s += 2) {
+    cairo_move_to(cr, kCx + s * (half - 8), shoulderY + 4);
+    cairo_curve_to(cr, kCx + s * (half - 9.5), shoulderY + 10, kCx + s * (half - 9.5), shoulderY + 16, kCx + s * (half - 9), 102);
+  }
+  Set(cr, Darker(r.clothes, 0.3), 0.35);
+  cairo_stroke(cr);
 
   Rgb dark = Darker(r.clothes, 0.25);
   switch (r.top) {
