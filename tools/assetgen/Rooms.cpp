@@ -1407,6 +1407,21 @@ void DrawClouds(Stage& st, Rng& rng) {
   cairo_surface_destroy(layer);
 }
 
+// A small loose flock of gulls on the side away from the sun, between the prize banner and the skyline.
+void DrawBirds(Stage& st, const City& city, Rng& rng) {
+  double skyUnits = st.hy / st.u;
+  double cx = city.sunX > 50 ? rng.Real(18, 34) : rng.Real(66, 82);
+  double ch = skyUnits * rng.Real(0.5, 0.56);
+  cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);
+  for (int i = 0; i < 4; ++i) {
+    double x = cx + rng.Real(-6, 6), h = ch + rng.Real(-3, 3), k = rng.Real(0.6, 1.0);
+    st.Move(x - 1.4 * k, h + 0.5 * k);
+    st.Curve(x - 0.9 * k, h + 0.9 * k, x - 0.4 * k, h + 0.6 * k, x, h);
+    st.Curve(x + 0.4 * k, h + 0.6 * k, x + 0.9 * k, h + 0.9 * k, x + 1.4 * k, h + 0.5 * k);
+    st.Stroke(st.pal.near, 0.22 * k, 0.55);
+  }
+}
+
 void DrawLayer(Stage& st, const std::function<void(Stage&)>& fn, Rgb color, uint64_t seed) {
   if (!fn) return;
   st.color = color;
@@ -1429,6 +1444,7 @@ void DrawCity(cairo_t* cr, const City& city, double W, double H, double horizon,
 
   DrawSky(cr, st, city, rng);
   DrawClouds(st, rng);
+  if (!city.stars) DrawBirds(st, city, rng);
 
   // The skyline goes onto its own layer so it can be mirrored into the water.
   cairo_surface_t* sky = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
