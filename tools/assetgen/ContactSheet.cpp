@@ -222,15 +222,16 @@ bool BoardPreview(const std::string& out) {
     sprite(look.count(i) ? look[i] : "tile", x, y, 0, 0xFFFFFF);
     bool onPath = look.count(i) && look[i] == "tile_selected";
     Color lc = onPath ? Color::Hex(0xE23030) : Color::Hex(0x444444);
-    TextStyle letter{fonts::LatoBlack, cell * 0.62, 0, {{0, lc}, {1, lc}}};
+    TextStyle letter{fonts::LatoBlack, cell * 0.517, 0, {{0, lc}, {1, lc}}};
+    // The board font's letters sit on its baseline: centre the capital's ink.
     DrawText(c, letter, std::string(1, letters[i]), x - 0.01 * cell, y, 0.5, 0.5);
     Color vc = Color::Hex(0x333333, 160 / 255.0);
-    DrawText(c, {fonts::RobotoBold, cell * 0.16, 0, {{0, vc}, {1, vc}}}, values[i], x + 0.31 * cell,
+    DrawText(c, {fonts::RobotoBold, cell * 0.137, 0, {{0, vc}, {1, vc}}}, values[i], x + 0.31 * cell,
              y - 0.28 * cell, 0.5, 0.5);
     if (b != bonus.end()) {
       sprite("tile_bonus_color", x, y, 0, b->second.first);
       sprite("tile_bonus_outline", x, y, 0, 0xFFFFFF);
-      DrawText(c, {fonts::LatoBold, cell * 0.13, 0, {{0, Color::Grey(1)}, {1, Color::Grey(1)}}}, b->second.second,
+      DrawText(c, {fonts::LatoBold, cell * 0.11, 0, {{0, Color::Grey(1)}, {1, Color::Grey(1)}}}, b->second.second,
                x - 0.39 * cell, y - 0.425 * cell, 0.5, 0.5);
     }
   }
@@ -240,6 +241,411 @@ bool BoardPreview(const std::string& out) {
   sprite("connector_arrow", (ax + bx) / 2, (ay + by) / 2, 0, 0xFFDF08);
   for (auto& [k, v] : pics) cairo_surface_destroy(v);
   return WritePng(c.surface(), out + "review/board_preview.png");
+}
+
+
+// ---- Mock screens --------------------------------------------------------------------------------
+
+// A mock of one screen at the reference size (1536 x 2731 with a 92-pixel status bar, MyScaleFull =
+// MyScale = 1), assembled from the generated pictures the way the layout places them, so the pictures
+// can be judged together. Positions are top-down; texts use the faces the bitmap fonts are made from
+// (size 100 at scale 1), centred on their ink, which is close enough for review.
+class Mock {
+ public:
+  static constexpr int kW = 1536, kH = 2731;
+  static constexpr double kStatus = 92;
+
+  explicit Mock(const std::string& out) : out_(out), canvas_(kW, kH) {
+    cairo_set_source_rgb(canvas_.cr(), 0.2, 0.2, 0.25);
+    cairo_paint(canvas_.cr());
+  }
+  ~Mock() {
+    for (auto& [k, v] : cache_)
+      if (v) cairo_surface_destroy(v);
+  }
+  Mock(const Mock&) = delete;
+  Mock& operator=(const Mock&) = delete;
+
+  Canvas& canvas() { return canvas_; }
+  bool ok() const { return ok_; }
+
+  // A picture by its path under the output; missing pictures are logged once and drawn as nothing.
+  cairo_surface_t* Pic(const std::string& rel) {
+    auto it = cache_.find(rel);
+    if (it != cache_.end()) return it->second;
+    std::string path = out_ + rel;
+    cairo_surface_t* s = access(path.c_str(), R_OK) == 0 ? ReadImage(path) : nullptr;
+    if (!s) {
+      std::fprintf(stderr, "assetgen: contact: %s is missing\n", rel.c_str());
+      // Only the interface pictures are this generator's business; rooms and avatars may come later.
+      if (rel.rfind("gfx/", 0) == 0) ok_ = false;
+    }
+    cache_[rel] = s;
+    return s;
+  }
+  double W(const std::string& rel) { cairo_surface_t* s = Pic(rel); return s ? cairo_image_surface_get_width(s) : 1; }
+  double H(const std::string& rel) { cairo_surface_t* s = Pic(rel); return s ? cairo_image_surface_get_height(s) : 1; }
+
+  void Sprite(const std::string& rel, double x, double y, double sx, double sy, double ax = 0.5, double ay = 0.5,
+              unsigned tint = 0xFFFFFF, double alpha = 1, double rotationDeg = 0) {
+    cairo_surface_t* s = Pic(rel);
+    if (!s) return;
+    cairo_surface_t* t = tint == 0xFFFFFF ? nullptr : Tinted(s, tint);
+    double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_t* cr = canvas_.cr();
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, rotationDeg * M_PI / 180);
+    cairo_scale(cr, sx, sy);
+    // Sampled like a clamped GL texture: edges repeat instead of fading into transparency, which matters
+    // for stretched slices such as the word bar's middle.
+    // Like the GPU, cut the quad's edges hard, so pieces laid edge to edge show no seam.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, -ax * w, -ay * h, w, h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, t ? t : s, -ax * w, -ay * h);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    if (t) cairo_surface_destroy(t);
+  }
+  void SpriteW(const std::string& rel, double x, double y, double width, double ax = 0.5, double ay = 0.5,
+               unsigned tint = 0xFFFFFF, double alpha = 1) {
+    double sc = width / W(rel);
+    Sprite(rel, x, y, sc, sc, ax, ay, tint, alpha);
+  }
+  void Cover(const std::string& rel) {
+    double sc = std::max(kW / W(rel), kH / H(rel));
+    Sprite(rel, kW / 2.0, kH / 2.0, sc, sc);
+  }
+  void Text(const std::string& text, const char* font, double scale, double x, double y, double ax, double ay,
+            const Color& col, double shadow = 0, const Color& outline = {0, 0, 0, 0}) {
+    if (text.empty()) return;
+    TextStyle st{font, 100 * scale, 0, {{0, col}, {1, col}}};
+    if (outline.a > 0) {
+      st.outline = 100 * scale * 0.12;
+      st.outlineColor = outline;
+    }
+    if (shadow > 0) {
+      TextStyle sh = st;
+      sh.fill = {{0, Color::Grey(0, 100 / 255.0)}, {1, Color::Grey(0, 100 / 255.0)}};
+      DrawText(canvas_, sh, text, x + shadow, y + shadow, ax, ay);
+    }
+    DrawText(canvas_, st, text, x, y, ax, ay);
+  }
+  double TextW(const std::string& text, const char* font, double scale) { return TextInk(font, 100 * scale, text).w; }
+  void Rect(double x, double y, double w, double h, const Color& c) {
+    FillColor(canvas_.cr(), [=](cairo_t* k) { cairo_rectangle(k, x, y, w, h); }, c);
+  }
+  // The coin amount frame of the top bar, its right edge 40 from the screen edge, centred on y.
+  void CoinFrame(const std::string& amount, double y) {
+    double lw = TextW(amount, fonts::LatoBold, 0.4), w = lw + 165;
+    double x0 = kW - 40 - w, top = y - 47;
+    Sprite("gfx/coin_frame_left.png", x0, top, 1, 1, 0, 0);
+    Sprite("gfx/coin_frame_mid.png", x0 + 100, top, w - 150, 1, 0, 0);
+    Sprite("gfx/coin_frame_right.png", x0 + w - 50, top, 1, 1, 0, 0);
+    Text(amount, fonts::LatoBold, 0.4, x0 + 120, y + 2, 0, 0.5, Color::Hex(0x9EACBB));
+  }
+  // A player's avatar with its level badge, as the game draws it.
+  void Avatar(const std::string& id, int level, double x, double y, double size, bool badge, bool right,
+              double levelScale) {
+    SpriteW("avatars/" + id + ".png", x, y, size);
+    if (badge) Level(level, x + (right ? 0.34 : -0.34) * size, y - 0.37 * size, size * 0.65 * levelScale);
+  }
+  void Level(int level, double x, double y, double size) {
+    int band = level <= 5 ? 1 : level <= 10 ? 2 : level <= 15 ? 3 : level <= 20 ? 4 : level <= 25 ? 5
+             : level <= 35 ? 6 : level <= 45 ? 7 : level <= 55 ? 8 : 9;
+    SpriteW("gfx/star_" + std::to_string(band) + ".png", x, y, size);
+    Text(std::to_string(level), fonts::LatoBold, size * 0.003, x + 0.01 * size, y + 0.01 * size, 0.5, 0.5,
+         Color::Grey(1), 0, Color::Hex(0x1A1A1A));
+  }
+  // A board laid out as the board drawing does: tiles 1.11 x the cell, letters, values, bonus pieces.
+  // `looks` maps square indexes to tile pictures; `path` gets connectors, `hint` arrows.
+  void Board(double ax, double ay, double size, int cols, int rows, const std::string& shape, const std::string& letters,
+             const std::string& types, bool bonus, const std::map<int, std::string>& looks, const std::vector<int>& path,
+             const std::vector<int>& hint) {
+    static const char* kValues = "13321424185131130111144840";
+    static const std::map<char, std::pair<unsigned, std::string>> kTypes = {
+        {'1', {0x19A608, "DL"}}, {'2', {0x7588FF, "TL"}}, {'3', {0xEBBD00, "DW"}}, {'4', {0xFA1CD3, "TW"}}};
+    double cell = size / std::max(cols, rows), tileScale = cell * 1.11 / W("gfx/tile.png");
+    auto centre = [&](int i) {
+      int r = i / cols, c = i % cols;
+      return std::pair<double, double>{ax + size / 2 - (cols * 0.5 - 0.5) * cell + c * cell,
+                                       ay + size / 2 - (rows * 0.5 - 0.5) * cell + r * cell};
+    };
+    auto angle = [&](int a, int b) { auto [x0, y0] = centre(a); auto [x1, y1] = centre(b); return std::atan2(y1 - y0, x1 - x0) * 180 / M_PI; };
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      auto [x0, y0] = centre(path[i]);
+      auto [x1, y1] = centre(path[i + 1]);
+      Sprite("gfx/connector.png", (x0 + x1) / 2, (y0 + y1) / 2, tileScale, tileScale, 0.5, 0.5, 0xFFA108, 1,
+             angle(path[i], path[i + 1]));
+    }
+    for (int i = 0; i < cols * rows; ++i) {
+      if (shape[i] != '1') continue;
+      auto [x, y] = centre(i);
+      auto type = kTypes.find(i < static_cast<int>(types.size()) ? types[i] : '0');
+      bool hasBonus = bonus && type != kTypes.end();
+      if (hasBonus) Sprite("gfx/tile_outline.png", x, y, tileScale, tileScale, 0.5, 0.5, type->second.first);
+      auto look = looks.find(i);
+      Sprite(look == looks.end() ? "gfx/tile.png" : look->second, x, y, tileScale, tileScale);
+      bool onPath = std::find(path.begin(), path.end(), i) != path.end();
+      Text(std::string(1, letters[i]), fonts::LatoBlack, cell * 0.62 / 192 * 1.6, x - 0.01 * cell, y, 0.5, 0.5,
+           onPath ? Color::Hex(0xE23030) : Color::Hex(0x444444));
+      if (bonus) {
+        int v = kValues[letters[i] - 'A'] - '0';
+        Text(std::to_string(v == 0 ? 10 : v), fonts::RobotoBold, cell * 0.16 / 75 * 0.64, x + 0.31 * cell,
+             y - 0.28 * cell, 0.5, 0.5, Color::Hex(0x333333, 160 / 255.0));
+      }
+      if (hasBonus) {
+        Sprite("gfx/tile_bonus_color.png", x, y, tileScale, tileScale, 0.5, 0.5, type->second.first);
+        Sprite("gfx/tile_bonus_outline.png", x, y, tileScale, tileScale);
+        Text(type->second.second, fonts::LatoBold, 0.0011 * cell, x - 0.39 * cell, y - 0.425 * cell, 0.5, 0.5,
+             Color::Grey(1));
+      }
+    }
+    for (size_t i = 0; i + 1 < hint.size(); ++i) {
+      auto [x0, y0] = centre(hint[i]);
+      auto [x1, y1] = centre(hint[i + 1]);
+      Sprite("gfx/connector_arrow.png", (x0 + x1) / 2, (y0 + y1) / 2, tileScale, tileScale, 0.5, 0.5,
+             i == 0 ? 0xFFDF08 : 0xFFA108, 1, angle(hint[i], hint[i + 1]));
+    }
+  }
+  bool Save(const std::string& name) {
+    // Written at half size: enough to judge, and small enough to view whole.
+    Canvas half(kW / 2, kH / 2);
+    cairo_scale(half.cr(), 0.5, 0.5);
+    cairo_set_source_surface(half.cr(), canvas_.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(half.cr()), CAIRO_FILTER_GOOD);
+    cairo_paint(half.cr());
+    return WritePng(half.surface(), out_ + "review/" + name) && ok_;
+  }
+
+ private:
+  std::string out_;
+  Canvas canvas_;
+  std::map<std::string, cairo_surface_t*> cache_;
+  bool ok_ = true;
+};
+
+// The game screen of Dubai (5 x 5 with holes and both bonus kinds) mid-game: a traced path, a shown
+// word with its score, a praise text and the opponent's panel.
+void MockGame(Mock& m, bool extraTime) {
+  const double W = Mock::kW, Hh = Mock::kH, top = 40 + Mock::kStatus, wordY = 640 + Mock::kStatus, toolY = Hh - 150;
+  const unsigned color2 = 0x66B9BA;
+  m.Cover("rooms/4_bg.jpg");
+  // Player panels.
+  const double pw = 0.35 * W, margin = 0.027 * W;
+  const char* names[] = {"RaiderMan", "Jane"};
+  const char* avatars[] = {"m6", "f21"};
+  const int levels[] = {12, 37}, scores[] = {42, 27};
+  for (int i = 0; i < 2; ++i) {
+    double x = i == 0 ? margin : W - margin - pw;
+    m.Sprite("gfx/bg_player.png", x + pw / 2, top + 225, pw / m.W("gfx/bg_player.png"), 450 / m.H("gfx/bg_player.png"));
+    m.Avatar(avatars[i], levels[i], x + (i == 0 ? 0.25 : 0.75) * pw, top + 165, 0.42 * pw, true, i == 1, 0.75);
+    m.Text(std::to_string(scores[i]), fonts::LatoBold, 1.43, x + (i == 0 ? 0.7 : 0.3) * pw, top + 175, 0.5, 0.5,
+           Color::Grey(1), 7);
+    m.Text(names[i], fonts::LatoBold, 0.56, x + pw / 2, top + 380, 0.5, 0.5, Color::Hex(0x222222, 200 / 255.0));
+  }
+  m.SpriteW("gfx/prize.png", W / 2, top, 320, 0.5, 0);
+  m.Text("5K", fonts::LatoBold, 0.5, W / 2, top + 270, 0.5, 0.5, Color::Hex(0xDDDE00));
+  m.SpriteW("gfx/clock.png", W / 2 - 149, top + 400, 80, 0, 0.5);
+  m.Text("0:42", fonts::LatoBold, 0.78, W / 2 - 35, top + 400, 0, 0.5, Color::Grey(1));
+  // The board.
+  const double boardTop = wordY + 60, boardBottom = toolY - 85;
+  double s = std::min(0.95 * W, 0.9 * (boardBottom - boardTop));
+  m.Board(W / 2 - s / 2, boardTop + (boardBottom - boardTop) / 2 - s / 2, s, 5, 5, "1111011111110111111111110",
+          "RAIDSETNOXLMPQUCVBWGHKAYE", "0030010002000004000010300", true,
+          {{0, "gfx/tile_selected.png"}, {1, "gfx/tile_selected.png"}, {2, "gfx/tile_selected.png"},
+           {3, "gfx/tile_selected.png"}, {8, "gfx/tile_selected.png"}, {17, "gfx/tile_start.png"}},
+          {0, 1, 2, 3, 8}, {16, 17, 18});
+  // The word bar with the word and its score.
+  std::string word = "RAIDS";
+  double lw = m.TextW(word, fonts::LatoBold, 1.2), w = lw + 160;
+  m.Sprite("gfx/bg_word_l.png", W / 2 - w / 2, wordY, 1, 1, 0, 0.5);
+  m.Sprite("gfx/bg_word_c.png", W / 2, wordY, std::max(w - 250, 1.0) / m.W("gfx/bg_word_c.png"), 1);
+  m.Sprite("gfx/bg_word_r.png", W / 2 + w / 2, wordY, 1, 1, 1, 0.5);
+  m.Text(word, fonts::LatoBold, 1.2, W / 2 + 5, wordY, 0.5, 0.5, Color::Grey(1));
+  double half = 0.5 * (lw + 60);
+  m.SpriteW("gfx/circle_red.png", W / 2 + half + 20, wordY - 100, 120);
+  m.Text("12", fonts::LatoBold, 0.62, W / 2 + half + 23, wordY - 100, 0.5, 0.5, Color::Grey(1));
+  m.Text("Great!", fonts::Lobster, 1, W / 2, wordY - 70, 0.5, 0.5, Color::Grey(1));
+  // The tool row and the coins.
+  double x = 110 + 85;
+  for (const char* icon : {"gfx/btn_pause.png", "gfx/btn_spin.png"}) {
+    m.SpriteW("gfx/button.png", x, toolY, 170, 0.5, 0.5, color2);
+    m.SpriteW(icon, x, toolY, 170);
+    x += 170 + 80;
+  }
+  x += 170;
+  m.SpriteW("gfx/button_wide.png", x, toolY, 510, 0.5, 0.5, color2);
+  m.Text("HINT! (3)", fonts::LatoBold, 0.5, x, toolY, 0.5, 0.5, Color::Grey(1));
+  m.CoinFrame("1 250", toolY);
+  if (extraTime) {
+    // The extra-time offer over the stopped game.
+    m.Rect(0, 0, W, Hh, Color::Grey(0, 70 / 255.0));
+    const double d = 0.88 * W, C = Hh / 2;
+    m.SpriteW("gfx/dialog_box2.png", W / 2, C, d);
+    double B = m.H("gfx/dialog_box2.png") * d / m.W("gfx/dialog_box2.png");
+    m.Text("Extra Time!", fonts::LatoBlack, 0.85, W / 2, C - 0.38 * B, 0.5, 0.5, Color::Hex(0xEEE177));
+    double y = C - 0.18 * B;
+    m.SpriteW("gfx/extra_time.png", W / 2, y + 0.07 * B, 0.27 * B);
+    y += 0.26 * B;
+    m.Text("Out of time, but so close!", fonts::LatoBold, 0.55, W / 2, y, 0.5, 0.5, Color::Hex(0xCCCCCC));
+    y += 0.06 * B;
+    m.Text("Take 30 more seconds and 2 hints.", fonts::LatoBold, 0.55, W / 2, y, 0.5, 0.5, Color::Grey(1));
+    y += 0.07 * B;
+    m.Text("FREE", fonts::LatoBold, 0.65, W / 2, y, 0.5, 0.5, Color::Grey(1));
+    double bw = 0.4 * d, gap = 0.01 * bw, by = C + 0.363 * B;
+    const char* keys[] = {"NO THANKS", "GET TIME"};
+    for (int j = 0; j < 2; ++j) {
+      double bx = W / 2 - (bw + gap / 2) / 2 * (j == 0 ? 1 : -1) - (j == 0 ? gap / 4 : -gap / 4);
+      m.SpriteW(j == 0 ? "gfx/button3.png" : "gfx/button2.png", bx, by, bw);
+      m.Text(keys[j], fonts::LatoBold, 0.5, bx, by, 0.5, 0.5, Color::Grey(1));
+    }
+  }
+}
+
+// The lobby with the rooms shown: the London panel centred between its neighbours, the controls and the
+// common bar with the player's panel. With `store`, the coin store is open over it.
+void MockLobby(Mock& m, bool store, bool dialog) {
+  const double W = Mock::kW, Hh = Mock::kH, row = 120 + Mock::kStatus;
+  m.Cover("gfx/backdrop.jpg");
+  double pw = 0.9 * W, ph = 1.2432 * pw;
+  if (ph / Hh > 0.8) {
+    ph = 0.75 * Hh;
+    pw = ph / 1.2432;
+  }
+  double step = pw - 0.01 * W, y0 = (Hh - ph) / 2;
+  struct RoomText {
+    int id;
+    const char* prize;
+    const char* fee;
+    const char* bonus;
+    const char* hints;
+    int cols, rows;
+    const char* shape;
+  };
+  const RoomText rooms[] = {{1, "100", "50", "No bonus tiles", "Hints allowed", 4, 4, "1111111111111111"},
+                            {2, "200", "100", "Bonus letter tiles", "Hints allowed", 5, 5, "1111011111111111111101111"},
+                            {3, "1K", "500", "Bonus word tiles", "No hints allowed", 5, 5, "1101111111011101111111011"}};
+  for (int i = 0; i < 3; ++i) {
+    const RoomText& r = rooms[i];
+    double cx = W / 2 + (i - 1) * step;
+    std::string id = std::to_string(r.id);
+    m.SpriteW("rooms/" + id + "_room.png", cx, y0 + ph / 2, pw);
+    double th = 0.115 * ph;
+    m.Sprite("rooms/" + id + "_title.png", cx, y0 + 0.16 * ph, th / m.H("rooms/" + id + "_title.png"),
+             th / m.H("rooms/" + id + "_title.png"));
+    double prizesW = 0.794 * pw, prizesH = m.H("gfx/prizes.png") * prizesW / m.W("gfx/prizes.png");
+    m.SpriteW("gfx/prizes.png", cx, y0 + 0.24 * ph, prizesW, 0.5, 0);
+    m.Text(std::string("Prize: ") + r.prize, fonts::LatoBlack, 1.2, cx, y0 + 0.24 * ph + 0.75 * prizesH, 0.5, 0.5,
+           Color::Grey(1), 10.5);
+    double ly = y0 + ph - 390;
+    const std::string lines[] = {std::string("Entry fee: ") + r.fee, r.bonus, r.hints};
+    for (int k = 0; k < 3; ++k) {
+      m.Text(lines[k], fonts::LatoBold, 0.48, cx, ly + 120 * k, 0.5, 0.5, Color::Grey(1), 4);
+      if (k < 2) m.Rect(cx - 0.19 * pw, ly + 120 * k + 60 - 3, 0.38 * pw, 6, Color::Grey(1, 60 / 255.0));
+    }
+    double bs = 0.16 * ph, bx = cx - pw / 2 + 0.07 * pw, by = y0 + ph - 0.07 * pw - bs;
+    m.Board(bx, by, bs, r.cols, r.rows, r.shape, "GLYPHRAIDERSWORDQUESTABCDE", "", false, {}, {}, {});
+  }
+  // Controls.
+  m.SpriteW("gfx/btn_free_coins.png", 255, row, 520);
+  m.Text("Free Coins", fonts::LatoBold, 0.4, 215, row + 6, 0.5, 1, Color::Grey(1), 3);
+  m.Text("Collect Now!", fonts::LatoBold, 0.25, 215, row + 14, 0.5, 0, Color::Grey(1), 2);
+  m.SpriteW("gfx/btn_settings.png", W - 125, row, 180);
+  double hx = (515 + (W - 125 - 90)) / 2;
+  m.SpriteW("gfx/button_wide.png", hx, row, 500, 0.5, 0.5, 0x0189CA);
+  m.Text("GET HINTS! (20)", fonts::LatoBold, 0.43, hx, row, 0.5, 0.5, Color::Grey(1));
+  // The common bar with the player's panel.
+  const double h = Hh - 100, dx = 45, dy = -67;
+  m.SpriteW("gfx/bg_avatar.png", 415, h - 50, 850);
+  m.Text("RaiderMan", fonts::LatoBold, 0.4, 260 + dx, h + 2, 0.5, 0.5, Color::Grey(1));
+  m.Avatar("m6", 12, 680, h - 50, 160, false, true, 1);
+  m.Sprite("gfx/bar_outer.png", 240 + dx, h + dy, 400 / m.W("gfx/bar_outer.png"), 400 / m.W("gfx/bar_outer.png"), 0.5,
+           0.5, 0x000000);
+  {
+    // The inner bar as the progress shader shows it: its left 60 %.
+    cairo_t* cr = m.canvas().cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, 240 + dx - 200, 0, 400 * 0.6, Hh);
+    cairo_clip(cr);
+    m.SpriteW("gfx/bar_inner_green.png", 240 + dx, h + dy, 400);
+    cairo_restore(cr);
+  }
+  m.Level(12, 440 + dx, h - 10 + dy, 120);
+  m.CoinFrame("1 250", h);
+  if (store) {
+    m.Rect(0, 0, W, Hh, Color::Grey(0, 180 / 255.0));
+    const double fw = 0.92 * W, r = 240, fh = 640 + 5 * r;
+    m.Sprite("gfx/store_frame.png", W / 2, Hh / 2, fw / m.W("gfx/store_frame.png"), fh / m.H("gfx/store_frame.png"), 0.5,
+             0.5, 0x1F6789);
+    double ty = (Hh - fh) / 2 + 175;
+    m.Text("MORE COINS!", fonts::LatoBold, 0.9, W / 2, ty, 0.5, 0.5, Color::Grey(1));
+    m.SpriteW("gfx/close.png", W / 2 + fw / 2 - 110, ty, 105);
+    double y = ty + 270;
+    const char* amounts[] = {"3 000", "8 000", "20 000", "60 000", "140 000"};
+    const char* prices[] = {"$0.99", "$1.99", "$4.99", "$9.99", "$19.99"};
+    for (int k = 0; k < 5; ++k, y += r) {
+      m.Rect(W / 2 - (fw - 100) / 2, y - r / 2, fw - 100, 2.5, Color::Grey(1, 45 / 255.0));
+      m.Text(std::string(amounts[k]) + "  COINS", fonts::LatoBold, 0.7, W / 2 - (fw - 200) / 2, y, 0, 0.5, Color::Grey(1));
+      m.Text(prices[k], fonts::LatoBold, 0.7, W / 2 + (fw - 200) / 2, y, 1, 0.5, Color::Grey(1));
+    }
+    m.Rect(W / 2 - (fw - 100) / 2, y - r / 2, fw - 100, 2.5, Color::Grey(1, 45 / 255.0));
+    m.Text("Your first purchase removes the ads.", fonts::LatoBold, 0.45, W / 2, y + 40, 0.5, 0.5,
+           Color::Grey(1, 170 / 255.0));
+  }
+  if (dialog) {
+    m.Rect(0, 0, W, Hh, Color::Grey(0, 70 / 255.0));
+    const double d = 0.88 * W, C = Hh / 2;
+    m.SpriteW("gfx/dialog_box.png", W / 2, C, d);
+    double B = m.H("gfx/dialog_box.png") * d / m.W("gfx/dialog_box.png");
+    m.Text("Enjoying the game?", fonts::LatoBlack, 0.7, W / 2, C - 0.35 * B, 0.5, 0.5, Color::Hex(0xEEE177));
+    double y = C - 0.18 * B;
+    for (const char* line : {"Would you rate it in the store?", "It takes a moment and helps a lot."}) {
+      m.Text(line, fonts::LatoBold, 0.5, W / 2 - 0.365 * d, y, 0, 0, Color::Grey(1));
+      y += 60 + 60;
+    }
+    double bw = 0.4 * d, by = C + 0.325 * B;
+    const char* keys[] = {"NO THANKS", "SURE!"};
+    for (int j = 0; j < 2; ++j) {
+      double bx = W / 2 + (j == 0 ? -1 : 1) * (bw + 0.01 * bw) / 2;
+      m.SpriteW(j == 0 ? "gfx/button3.png" : "gfx/button2.png", bx, by, bw);
+      if (j == 1) m.SpriteW("gfx/button2_press.png", bx, by, bw, 0.5, 0.5, 0xFFFFFF, 80 / 255.0);
+      m.Text(keys[j], fonts::LatoBold, 0.5, bx, by, 0.5, 0.5, Color::Grey(1));
+    }
+  }
+}
+
+bool MockScreens(const std::string& out) {
+  bool ok = true;
+  {
+    Mock m(out);
+    MockGame(m, false);
+    ok = m.Save("mock_game.png") && ok;
+  }
+  {
+    Mock m(out);
+    MockGame(m, true);
+    ok = m.Save("mock_extra_time.png") && ok;
+  }
+  {
+    Mock m(out);
+    MockLobby(m, false, false);
+    ok = m.Save("mock_lobby.png") && ok;
+  }
+  {
+    Mock m(out);
+    MockLobby(m, true, false);
+    ok = m.Save("mock_store.png") && ok;
+  }
+  {
+    Mock m(out);
+    MockLobby(m, false, true);
+    ok = m.Save("mock_dialog.png") && ok;
+  }
+  return ok;
 }
 
 bool GenContact(const std::string& out) {
@@ -273,7 +679,10 @@ bool GenContact(const std::string& out) {
     if (!items.empty()) ok = WriteSheets(out, f.sheet, f.title, items) && ok;
     for (Item& it : items) cairo_surface_destroy(it.image);
   }
-  if (!ListPictures(out + "gfx").empty()) ok = BoardPreview(out) && ok;
+  if (!ListPictures(out + "gfx").empty()) {
+    ok = BoardPreview(out) && ok;
+    ok = MockScreens(out) && ok;
+  }
   return ok;
 }
 
