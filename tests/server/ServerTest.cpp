@@ -341,6 +341,10 @@ TEST_F(ServerTest, SlowReaderIsDisconnected) {
 }
 
 TEST_F(ServerTest, AcceptBacksOffWhenOutOfDescriptors) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer runtime probes memory through a pipe; with no descriptor left its own checks misfire.
+  GTEST_SKIP() << "needs a build without sanitizers";
+#endif
   Start({"--accept-backoff-ms", "200"});
   rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);

@@ -1,0 +1,409 @@
+// glyph-load: simulated players against a glyph-server on loopback. It starts the server as a child
+// process (or uses one given by --connect and --server-pid), then
+//   --hold N   opens N connections, waits for every greeting, and reports the connections held and the
+//              server's resident memory per connection;
+//   --games G  pairs 2G players in G games and plays them whole, each player tracing a word of its list
+//              every --play-ms (randomised), and reports the relay time (play sent to "o_play:" seen by
+//              the opponent) at the 50th and 99th percentile.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Protocol.h"
+#include "server/WsClient.h"
+
+namespace {
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+const std::string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+struct Player {
+  int fd = -1;
+  int index = 0;
+  enum { Dialing, Upgrading, Open, Closed } state = Dialing;
+  std::string in, out;
+  bool greeted = false;
+  // game
+  std::string gameId;
+  int ownId = 0;
+  int total = 0;
+  int opponent = -1;  // index of the other player in this process
+  std::vector<std::pair<std::string, int>> words;
+  size_t next = 0;
+  double nextPlay = 0;
+  double playUntil = 0;
+  bool started = false;
+};
+
+struct Load {
+  std::string host = "127.0.0.1";
+  int port = 0;
+  pid_t serverPid = 0;
+  int epfd = -1;
+  std::vector<Player> players;
+  std::mt19937_64 rng{1};
+  // (game id + word) -> time the play was sent, for the relay time at the opponent.
+  std::unordered_map<std::string, double> pending;
+  std::vector<double> relayMs;
+  long playsSent = 0, relayed = 0, closedEarly = 0;
+  std::map<std::string, int> byGame;  // game id -> first player index seen
+  double playMs = 1500;
+  int gameSeconds = 20;
+
+  long ServerRssKb() {
+    std::ifstream f("/proc/" + std::to_string(serverPid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+
+  bool Dial(Player& p) {
+    p.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (p.fd < 0) return false;
+    int one = 1;
+    setsockopt(p.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    if (connect(p.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+      close(p.fd);
+      p.fd = -1;
+      return false;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLOUT | EPOLLET;
+    ev.data.u32 = uint32_t(p.index);
+    epoll_ctl(epfd, EPOLL_CTL_ADD, p.fd, &ev);
+    p.state = Player::Dialing;
+    char session[65];
+    for (int i = 0; i < 64; ++i) session[i] = "0123456789abcdef"[rng() % 16];
+    session[64] = 0;
+    p.out = WsCodec::UpgradeRequest(host, port, std::string("/?session=") + session);
+    return true;
+  }
+
+  void Flush(Player& p) {
+    while (!p.out.empty() && p.fd >= 0) {
+      ssize_t n = send(p.fd, p.out.data(), p.out.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        p.out.erase(0, size_t(n));
+      } else {
+        if (n < 0 && (errno == EAGAIN || errno == EINPROGRESS || errno == ENOTCONN)) return;
+        Drop(p);
+        return;
+      }
+    }
+  }
+
+  void Drop(Player& p) {
+    if (p.fd >= 0) close(p.fd);
+    p.fd = -1;
+    if (p.state != Player::Closed) closedEarly++;
+    p.state = Player::Closed;
+  }
+
+  void SendText(Player& p, const std::string& text) {
+    p.out += WsCodec::ClientFrame(1, text, uint32_t(rng()));
+    Flush(p);
+  }
+
+  void OnMessage(Player& p, const std::string& m) {
+    if (m.rfind("connected:", 0) == 0) {
+      p.greeted = true;
+      return;
+    }
+    if (m.rfind("joined_room:", 0) == 0) {
+      auto parts = Wire::Split(std::string_view(m).substr(12), '^');
+      if (parts.size() != 6) return;
+      p.gameId = std::string(parts[0]);
+      std::string letters(parts[1]);
+      p.ownId = std::atoi(std::string(parts[5]).c_str());
+      p.words.clear();
+      for (auto rec : Wire::Split(parts[3], '~')) {
+        auto f = Wire::Split(rec, '`');
+        if (f.size() != 2) continue;
+        std::string word;
+        for (char c : f[0]) word += letters[Alphabet.find(c)];
+        p.words.emplace_back(word, std::atoi(std::string(f[1]).c_str()));
+      }
+      std::shuffle(p.words.begin(), p.words.end(), rng);
+      auto it = byGame.find(p.gameId);
+      if (it == byGame.end()) {
+        byGame[p.gameId] = p.index;
+      } else {
+        p.opponent = it->second;
+        players[it->second].opponent = p.index;
+      }
+      return;
+    }
+    if (m.rfind("o_start:", 0) == 0) {
+      p.started = true;
+      p.nextPlay = Now() + 2 + std::uniform_real_distribution<double>(0, playMs / 1000)(rng);
+      p.playUntil = Now() + 2 + gameSeconds;
+      return;
+    }
+    if (m.rfind("o_play:", 0) == 0) {
+      auto f = Wire::Split(std::string_view(m).substr(7), '`');
+      if (f.size() != 5) return;
+      auto it = pending.find(std::string(f[0]) + "/" + std::string(f[2]) + "/" + std::string(f[1]));
+      if (it != pending.end()) {
+        relayMs.push_back((Now() - it->second) * 1000);
+        relayed++;
+        pending.erase(it);
+      }
+    }
+  }
+
+  void OnReadable(Player& p) {
+    char buf[65536];
+    while (p.fd >= 0) {
+      ssize_t n = recv(p.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        p.in.append(buf, size_t(n));
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        Drop(p);
+        return;
+      }
+      break;
+    }
+    if (p.state == Player::Dialing || p.state == Player::Upgrading) {
+      long head = WsCodec::UpgradeResponse(p.in);
+      if (head < 0) return Drop(p);
+      if (head == 0) return;
+      p.in.erase(0, size_t(head));
+      p.state = Player::Open;
+    }
+    MyWsFrame f;
+    int r;
+    while ((r = WsCodec::TakeFrame(p.in, f)) == 1) {
+      if (f.opcode == 9) {
+        p.out += WsCodec::ClientFrame(10, f.payload, uint32_t(rng()));
+        Flush(p);
+      } else if (f.opcode == 8) {
+        return Drop(p);
+      } else if (f.opcode == 1) {
+        OnMessage(p, f.payload);
+      }
+    }
+    if (r < 0) Drop(p);
+  }
+
+  void Poll(int timeoutMs) {
+    epoll_event evs[1024];
+    int n = epoll_wait(epfd, evs, 1024, timeoutMs);
+    for (int i = 0; i < n; ++i) {
+      Player& p = players[evs[i].data.u32];
+      if (evs[i].events & (EPOLLERR | EPOLLHUP)) {
+        OnReadable(p);
+        Drop(p);
+        continue;
+      }
+      if (evs[i].events & EPOLLOUT) {
+        if (p.state == Player::Dialing) p.state = Player::Upgrading;
+        Flush(p);
+      }
+      if (evs[i].events & EPOLLIN) OnReadable(p);
+    }
+  }
+
+  // Opens connections in batches so the listen backlog never overflows; returns how many were greeted.
+  size_t OpenAll(size_t count) {
+    players.resize(count);
+    for (size_t i = 0; i < count; ++i) players[i].index = int(i);
+    size_t started = 0;
+    const size_t batch = 500;
+    double deadline = Now() + 60 + double(count) / 200;
+    while (Now() < deadline) {
+      size_t greeted = 0, open = 0;
+      for (auto& p : players) {
+        greeted += p.greeted;
+        open += p.fd >= 0 && !p.greeted;
+      }
+      if (greeted + closedEarly >= count) break;
+      while (started < count && open < batch) {
+        if (!Dial(players[started])) closedEarly++;
+        ++started;
+        ++open;
+      }
+      Poll(5);
+    }
+    size_t greeted = 0;
+    for (auto& p : players) greeted += p.greeted && p.fd >= 0;
+    return greeted;
+  }
+
+  void Plays(double now) {
+    for (auto& p : players) {
+      if (!p.started || p.fd < 0 || now < p.nextPlay) continue;
+      if (now > p.playUntil || p.next >= p.words.size()) {
+        p.nextPlay = 1e18;
+        continue;
+      }
+      auto& [word, score] = p.words[p.next++];
+      p.total += score;
+      pending[p.gameId + "/" + word + "/" + std::to_string(p.ownId)] = now;
+      SendText(p, Wire::Play(p.gameId, p.ownId, word, score, p.total));
+      playsSent++;
+      p.nextPlay = now + std::uniform_real_distribution<double>(0.5, 1.5)(rng) * playMs / 1000;
+    }
+  }
+};
+
+pid_t StartServer(const std::string& exe, const std::vector<std::string>& flags, int& port, const std::string& logPath) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) dup2(log, 2);
+    close(out[0]);
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (auto& f : flags) argv.push_back(const_cast<char*>(f.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  if (line.rfind("listening ", 0) != 0) return -1;
+  port = std::atoi(line.substr(line.rfind(':') + 1).c_str());
+  return pid;
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  size_t hold = 0, games = 0;
+  int threads = 4;
+  std::string exe, connect, log = "/dev/null";
+  Load load;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string f = argv[i], v = argv[i + 1];
+    if (f == "--hold") hold = size_t(std::atol(v.c_str()));
+    else if (f == "--games") games = size_t(std::atol(v.c_str()));
+    else if (f == "--game-seconds") load.gameSeconds = std::atoi(v.c_str());
+    else if (f == "--play-ms") load.playMs = std::atof(v.c_str());
+    else if (f == "--threads") threads = std::atoi(v.c_str());
+    else if (f == "--server") exe = v;
+    else if (f == "--server-log") log = v;
+    else if (f == "--connect") connect = v;
+    else if (f == "--server-pid") load.serverPid = pid_t(std::atoi(v.c_str()));
+    else {
+      fprintf(stderr, "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M] [--threads T]\n"
+                      "                  [--server PATH] [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
+      return 2;
+    }
+  }
+  if (!hold && !games) {
+    fprintf(stderr, "glyph-load: give --hold N or --games G\n");
+    return 2;
+  }
+  // Both sides need a descriptor per connection: raise the soft limit to the hard one (the child inherits it).
+  rlimit rl;
+  getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &rl);
+  size_t count = hold ? hold : games * 2;
+  if (count + 64 > rl.rlim_cur) {
+    fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count, (unsigned long long)rl.rlim_cur);
+    return 1;
+  }
+  if (connect.empty()) {
+    if (exe.empty()) {
+      char self[4096];
+      ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+      exe = std::string(self, n > 0 ? size_t(n) : 0);
+      exe = exe.substr(0, exe.rfind('/') + 1) + "glyph-server";
+    }
+    std::string limit = std::to_string(count + 100);
+    load.serverPid = StartServer(exe, {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
+                                       "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100"},
+                                 load.port, log);
+    if (load.serverPid <= 0) {
+      fprintf(stderr, "glyph-load: cannot start %s\n", exe.c_str());
+      return 1;
+    }
+  } else {
+    load.host = connect.substr(0, connect.rfind(':'));
+    load.port = std::atoi(connect.substr(connect.rfind(':') + 1).c_str());
+  }
+  load.epfd = epoll_create1(EPOLL_CLOEXEC);
+  usleep(200000);
+  long rssBefore = load.ServerRssKb();
+  double t0 = Now();
+  size_t greeted = load.OpenAll(count);
+  printf("connections: %zu of %zu greeted in %.1f s\n", greeted, count, Now() - t0);
+  int rc = greeted == count ? 0 : 1;
+  if (hold) {
+    // Let every connection settle into its idle state before measuring.
+    double until = Now() + 2;
+    while (Now() < until) load.Poll(50);
+    long rssAfter = load.ServerRssKb();
+    size_t held = 0;
+    for (auto& p : load.players) held += p.fd >= 0;
+    printf("hold: %zu connections held; server RSS %.1f MB -> %.1f MB: %.2f KB per connection\n", held, rssBefore / 1024.0,
+           rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      Player& p = load.players[i];
+      load.SendText(p, Wire::JoinRoom("1", "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
+    }
+    double end = Now() + 2 + load.gameSeconds + 5;
+    size_t maxGames = 0;
+    while (Now() < end) {
+      load.Poll(2);
+      load.Plays(Now());
+      size_t started = 0;
+      for (auto& p : load.players) started += p.started;
+      maxGames = std::max(maxGames, started / 2);
+    }
+    printf("games: %zu of %zu under way at once; plays sent %ld, relayed %ld, connections lost %ld\n", maxGames, games,
+           load.playsSent, load.relayed, load.closedEarly);
+    printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
+           Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
+    if (load.relayed < load.playsSent * 99 / 100) rc = 1;
+  }
+  for (auto& p : load.players)
+    if (p.fd >= 0) close(p.fd);
+  if (connect.empty()) {
+    kill(load.serverPid, SIGTERM);
+    int status = 0;
+    waitpid(load.serverPid, &status, 0);
+    printf("server exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return rc;
+}
