@@ -62,6 +62,9 @@ class RoomManager {
 public:
     // (Re)builds the ten rooms; earlier rooms are freed, so pointers into an older catalog go stale.
     static void Init();
+    // The same ten rooms as constant records, xpFactor set, built once on first use and safe to read
+    // from any thread: for code off the main thread (the server), which must not touch the globals.
+    static const std::vector<MyRoom>& Catalog();
     // The room of this id, or null.
     static MyRoom* Find(const std::string& id);
     // XP a game in the room earns: xpFactor * 70 for a winner, * 25 otherwise, truncated.

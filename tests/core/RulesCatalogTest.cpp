@@ -94,11 +94,20 @@ TEST_F(RulesCatalogTest, XPAndPrizeFollowTheFactor) {
     EXPECT_EQ(RoomManager::Find("8")->Background(), "rooms/8_bg.jpg");
 }
 
-TEST_F(RulesCatalogTest, RebuildReplacesTheCatalog) {
+TEST_F(RulesCatalogTest, RebuildReplacesTheCatalogAndMatchesTheConstantRecords) {
     RoomManager::Init();
-    EXPECT_EQ(MyRoomsAll.size(), 10u);
+    ASSERT_EQ(MyRoomsAll.size(), 10u);
     EXPECT_EQ(MyRooms.size(), 10u);
     EXPECT_EQ(MyRoomsAll.front(), RoomManager::Find("1"));
+    const std::vector<MyRoom>& constant = RoomManager::Catalog();
+    ASSERT_EQ(constant.size(), 10u);
+    for (size_t i = 0; i < constant.size(); i++) {
+        EXPECT_NE(&constant[i], MyRoomsAll[i]);  // the globals are copies: rebuilding them frees nothing shared
+        EXPECT_EQ(constant[i].id, MyRoomsAll[i]->id);
+        EXPECT_EQ(constant[i].shape, MyRoomsAll[i]->shape);
+        EXPECT_EQ(constant[i].xpFactor, MyRoomsAll[i]->xpFactor);
+        EXPECT_EQ(constant[i].colorTint70, MyRoomsAll[i]->colorTint70);
+    }
 }
 
 }  // namespace
