@@ -3,6 +3,7 @@
 
 #include "economy/MyLevel.h"
 #include "engine/Log.h"
+#include "engine/net/HttpClient.h"
 #include "frame/Events.h"
 #include "frame/VexelUtil.h"
 #include "host/JniUtils.h"
@@ -70,6 +71,25 @@ void VexelUtil::GetPhoto(bool camera, const std::string& folder, const std::stri
 
 void VexelUtil::CopyFile(const std::string& from, const std::string& to) {
   if (from != to) JniUtils::CopyFileJNI(from, to);
+}
+
+void VexelUtil::ExecuteUrl(const std::string& tag, const std::string& path) {
+  std::string url = AWS_SERVER + path;
+  eng::log("cp1 ExecuteUrl %s", url.c_str());
+  Events::Post("execute_url");
+  eng::HttpClient::Get(url, tag, ExecuteUrlResult);
+}
+
+// A body holding "^" itself passes unchanged: observers split at the first two only.
+void VexelUtil::ExecuteUrlResult(const eng::HttpResponse& response) {
+  std::string text;
+  if (response.succeeded) {
+    text = "S^" + response.tag + "^" + response.body;
+    eng::log("cp1 ExecuteUrlResult %s", text.c_str());
+  } else {
+    text = "F^" + response.tag;
+  }
+  PostNotification("execute_url_result", text, true);
 }
 
 // A failed download keeps its recorded time, so it is not retried before then either.

@@ -16,6 +16,10 @@
 #include "frame/MyFeature.h"
 #include "frame/MyScene.h"
 
+namespace eng {
+struct HttpResponse;
+}
+
 // Which input box is open.
 enum InputType : int {
   InputPlayerName = 0,
@@ -117,6 +121,10 @@ class VexelUtil {
   static void AnalyticsRecordEvent(const std::string& event);
   static void GetPhoto(bool camera, const std::string& folder, const std::string& name);
   static void CopyFile(const std::string& from, const std::string& to);
+
+  // --- web requests to the game's web server (answer as event "execute_url_result")
+  static void ExecuteUrl(const std::string& tag, const std::string& path);
+  static void ExecuteUrlResult(const eng::HttpResponse& response);
 
   // --- downloads from the content store
   static void DownloadFile(const std::string& name, const std::string& localPath, bool noCache,

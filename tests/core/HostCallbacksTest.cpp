@@ -60,6 +60,20 @@ TEST_F(HostCallbacksTest, EachCallbackStoresItsTextAndPostsItsEvent) {
   }
 }
 
+TEST_F(HostCallbacksTest, BillingAnswersReachTheBalances) {
+  Seen seen;
+  seen.Observe({"failed_purchase", "purchase_changed"});
+  IsPurchaseOn = true;
+  ASSERT_TRUE(HostCallbacks::CallByName("IABCallback", {"Error"}, nullptr));
+  EXPECT_FALSE(IsPurchaseOn);
+  ASSERT_FALSE(seen.events.empty());
+  EXPECT_EQ(seen.events.back().first, "failed_purchase");
+  IABPriceServer.clear();
+  ASSERT_TRUE(HostCallbacks::CallByName("IABInfo", {"qb.frame_test_sku`$1.99"}, nullptr));
+  EXPECT_EQ(IABPriceServer["frame_test_sku"], "$1.99");
+  IABPriceServer.clear();
+}
+
 TEST_F(HostCallbacksTest, HandedOverNotificationsArriveOnTheNextFrame) {
   Seen seen;
   seen.Observe({"on_download_file", "my_event"});

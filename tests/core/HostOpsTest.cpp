@@ -1,5 +1,8 @@
 // Host operations with a rule of their own, checked against the recording fake host.
+#include <thread>
+
 #include "economy/MyLevel.h"
+#include "engine/net/HttpClient.h"
 #include "host/JniUtils.h"
 #include "tests/core/FrameTestSupport.h"
 
@@ -106,6 +109,42 @@ TEST_F(HostOps, DownloadsWaitTheirIntervalAndNoCacheAddsARandomParameter) {
   EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
   EXPECT_LT(std::stol(number), 100000);
   MyDownloads.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostOps, WebRequestAnswersBecomeTaggedEvents) {
+  std::vector<std::string> got;
+  eng::NotificationCenter::getInstance()->addObserver(
+      this, [&](eng::Ref* p) { got.push_back(static_cast<eng::RefString*>(p)->getString()); },
+      "execute_url_result");
+  int sent = 0;
+  eng::NotificationCenter::getInstance()->addObserver(this, [&](eng::Ref*) { sent++; }, "execute_url");
+
+  eng::HttpResponse ok;
+  ok.tag = "news";
+  ok.succeeded = true;
+  ok.body = "a^b^c";
+  VexelUtil::ExecuteUrlResult(ok);
+  eng::HttpResponse failed;
+  failed.tag = "news";
+  VexelUtil::ExecuteUrlResult(failed);
+  Frames(1);
+  EXPECT_EQ(got, (std::vector<std::string>{"S^news^a^b^c", "F^news"}));
+
+  // A real request to a closed loopback port fails and is announced the same way.
+  got.clear();
+  AWS_SERVER = "http://127.0.0.1:1/";
+  VexelUtil::ExecuteUrl("probe", "status");
+  EXPECT_EQ(sent, 1);
+  for (int i = 0; i < 500 && got.empty(); i++) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  eng::NotificationCenter::getInstance()->removeAllObservers(this);
+  EXPECT_EQ(got, (std::vector<std::string>{"F^probe"}));
 }
 
 }  // namespace
