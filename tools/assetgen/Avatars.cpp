@@ -805,7 +805,9 @@ void DrawFace(cairo_t* cr, const Recipe& r) {
 
 void DrawBeard(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
-  Rgb c = r.hair_style == HairBald && r.hairColorIndex >= 6 ? Darker(r.hair, 0.3) : r.hair;
+  // Pale beards vanish into light skin and read as a smudge: they are drawn a good deal darker.
+  bool pale = r.hairColorIndex >= 5 && r.hairColorIndex < 9;
+  Rgb c = pale ? Darker(r.hair, 0.32) : r.hair;
   double mouthY = kCy + h * 0.52;
   switch (r.beard) {
     case BeardFull: case BeardStubble: {
@@ -1106,10 +1108,17 @@ bool GenAvatars(const std::string& outDir) {
   Rng rng(kSeed);
   Decks maleDecks(&rng), femaleDecks(&rng);
   std::set<std::string> seen;
+  std::set<std::pair<int, int>> outfits;  // backdrop and clothes colour: each pairing once per set
   auto next = [&](bool female) {
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
       Recipe r = MakeRecipe(female, rng, female ? femaleDecks : maleDecks);
-      if (seen.insert(r.Signature()).second) return r;
+      std::pair<int, int> outfit{r.backdropIndex + (female ? 100 : 0), r.clothesIndex};
+      // The outfit rule is a preference: should the palettes ever run short it gives way, the
+      // signature rule never does (the signatures outnumber the avatars many times over).
+      if ((outfits.count(outfit) && attempt < 1000) || seen.count(r.Signature())) continue;
+      outfits.insert(outfit);
+      seen.insert(r.Signature());
+      return r;
     }
   };
   bool ok = true;
