@@ -166,9 +166,7 @@ void GlRenderer::BeginFrame(int width, int height) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &current_.fbo);
   current_.width = width;
   current_.height = height;
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
+  ApplyBaseState();
   glDisable(GL_SCISSOR_TEST);
   ApplyViewport(width, height);
 }
@@ -189,6 +187,13 @@ void GlRenderer::Clear(float r, float g, float b, float a) {
   glClearColor(r * a, g * a, b * a, a);
   glClear(GL_COLOR_BUFFER_BIT);
   ApplyScissor();
+}
+
+void GlRenderer::ApplyBaseState() {
+  // Render targets may be drawn before the first frame or after a host drew with its own state.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
 }
 
 void GlRenderer::ApplyViewport(int width, int height) {
@@ -349,6 +354,7 @@ void GlRenderer::BeginTarget(TargetId id) {
   current_.width = it->second.width;
   current_.height = it->second.height;
   glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
+  ApplyBaseState();
   glDisable(GL_SCISSOR_TEST);
   ApplyViewport(current_.width, current_.height);
 }

@@ -72,6 +72,7 @@ class GlRenderer : public Renderer {
   struct TargetFrame { GLint fbo = 0; int width = 0, height = 0; bool scissor = false; int box[4] = {}; };
 
   void Flush();
+  void ApplyBaseState();
   void ApplyViewport(int width, int height);
   void ApplyScissor();
   GLuint Compile(GLenum kind, const std::string& source, std::string* error);

@@ -1,0 +1,189 @@
+// One headless frame of a small scene through the director and the GL renderer, checked at known
+// pixels: a sprite, a tinted half-transparent sprite, a TrueType label, a clip node, a render texture
+// with a hole cut by (Zero, OneMinusSrcAlpha), and a progress shader that fills from the left.
+//
+// The 128 x 128 window in 32-pixel cells (engine y up):
+//   y 96..128  red sprite | green tinted sprite at half opacity | progress sprite, 64 wide, at 0.25
+//   y 40..88   the label "HH"
+//   y 0..32    render texture (white, hole 8..24) | .. | clip node cutting a blue layer to x 64..96
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "engine/Engine.h"
+#include "engine/gl/GlRenderer.h"
+#include "engine/gl/HeadlessGl.h"
+#include "engine/ttf/TtfLabel.h"
+
+namespace eng {
+namespace {
+
+constexpr int kSide = 128;
+const char* kFont = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
+
+const char* kProgressVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_mvp;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_Position = u_mvp * a_position;
+  v_texCoord = a_texCoord;
+  v_color = a_color;
+}
+)";
+
+// Shows the texture where the horizontal texture coordinate is within u_progress, nothing elsewhere.
+const char* kProgressFragment = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+uniform sampler2D u_texture;
+uniform float u_progress;
+void main() {
+  float shown = step(v_texCoord.x, u_progress);
+  gl_FragColor = v_color * texture2D(u_texture, v_texCoord) * shown;
+}
+)";
+
+Texture* Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> px(8 * 8 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = a;
+  }
+  return Texture::createWithData(8, 8, px.data());
+}
+
+Sprite* Block(Texture* texture, float x, float y, float w, float h) {
+  Sprite* s = Sprite::createWithTexture(texture);
+  s->setAnchorPoint(Vec2(0, 0));
+  s->setPosition(x, y);
+  s->setScale(w / 8, h / 8);
+  return s;
+}
+
+class GlRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    ASSERT_TRUE(gl.Open(kSide, kSide));
+    ASSERT_TRUE(renderer.Init());
+    Director* d = Director::getInstance();
+    d->reset();
+    d->setRenderer(&renderer);
+    d->setWindowSize(kSide, kSide);
+    d->setClearColor(Color4F{0, 0, 0, 1});
+  }
+  void TearDown() override {
+    Director::getInstance()->reset();
+    TextureCache::getInstance()->removeAllTextures();
+    AutoreleasePool::drain();
+    Director::getInstance()->setRenderer(nullptr);
+    renderer.Shutdown();
+    gl.Close();
+  }
+  // Pixel at engine coordinates (origin bottom-left).
+  std::array<int, 3> At(int x, int y) const {
+    size_t i = (static_cast<size_t>(kSide - 1 - y) * kSide + x) * 4;
+    return {frame[i], frame[i + 1], frame[i + 2]};
+  }
+  void ExpectPixel(int x, int y, std::array<int, 3> want, const char* what) const {
+    std::array<int, 3> got = At(x, y);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(got[k], want[k], 3) << what << " at (" << x << "," << y << ") channel " << k;
+    }
+  }
+
+  HeadlessGl gl;
+  GlRenderer renderer;
+  std::vector<uint8_t> frame;  // rows top-down
+};
+
+TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
+  Director* d = Director::getInstance();
+  Scene* scene = Scene::create();
+  Texture* white = Solid(255, 255, 255, 255);
+  scene->addChild(Block(Solid(255, 0, 0, 255), 0, 96, 32, 32));
+
+  Sprite* tinted = Block(white, 32, 96, 32, 32);
+  tinted->setColor(Color3B(0, 255, 0));
+  tinted->setOpacity(128);
+  scene->addChild(tinted);
+
+  ShaderProgram* progress = ShaderProgram::createWithSources(kProgressVertex, kProgressFragment);
+  progress->bindAttribute("a_position", 0);
+  progress->bindAttribute("a_color", 1);
+  progress->bindAttribute("a_texCoord", 2);
+  ASSERT_TRUE(progress->link());
+  progress->updateUniforms();
+  int location = progress->getUniformLocation("u_progress");
+  ASSERT_GE(location, 0);
+  progress->setUniform1f(location, 0.25f);
+  Sprite* bar = Block(white, 64, 96, 64, 32);
+  bar->setShaderProgram(progress);
+  scene->addChild(bar);
+
+  TtfLabel* label = TtfLabel::create("HH", kFont, 40);
+  ASSERT_TRUE(label->hasFont());
+  label->setPosition(64, 64);
+  scene->addChild(label);
+
+  ClipNode* clip = ClipNode::create(Rect(0, 0, 32, 32));
+  clip->setPosition(64, 0);
+  LayerColor* blue = LayerColor::create(Color4B(0, 0, 255, 255), kSide, kSide);
+  blue->setPosition(-64, 0);
+  clip->addChild(blue);
+  scene->addChild(clip);
+
+  RenderTexture* rt = RenderTexture::create(32, 32);
+  ASSERT_NE(rt->getTargetId(), 0u);
+  rt->setAnchorPoint(Vec2(0, 0));
+  rt->setPosition(0, 0);
+  scene->addChild(rt);
+  rt->beginWithClear(1, 1, 1, 1);
+  Sprite* hole = Block(white, 8, 8, 16, 16);
+  hole->setBlendFunc(BlendFunc{BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha});
+  hole->retain();
+  hole->visit();
+  rt->end();
+  hole->release();
+
+  d->runWithScene(scene);
+  d->drawFrame();
+  ASSERT_TRUE(renderer.ReadOpaquePixels(0, 0, kSide, kSide, &frame));
+
+  ExpectPixel(16, 112, {255, 0, 0}, "sprite");
+  ExpectPixel(48, 112, {0, 128, 0}, "tinted sprite at half opacity over black");
+  ExpectPixel(70, 112, {255, 255, 255}, "progress, inside the first quarter");
+  ExpectPixel(90, 112, {0, 0, 0}, "progress, past the first quarter");
+  ExpectPixel(124, 112, {0, 0, 0}, "progress, far right");
+  ExpectPixel(80, 16, {0, 0, 255}, "inside the clip box");
+  ExpectPixel(60, 16, {0, 0, 0}, "left of the clip box");
+  ExpectPixel(100, 16, {0, 0, 0}, "right of the clip box");
+  ExpectPixel(80, 40, {0, 0, 0}, "above the clip box");
+  ExpectPixel(4, 4, {255, 255, 255}, "render texture");
+  ExpectPixel(28, 28, {255, 255, 255}, "render texture, top-right");
+  ExpectPixel(16, 16, {0, 0, 0}, "the hole shows the black screen");
+
+  // The label: ink inside its box, nothing just outside it.
+  Rect box = label->getWorldBoundingBox();
+  ASSERT_GT(box.size.width, 20);
+  ASSERT_GT(box.size.height, 20);
+  int ink = 0;
+  for (int y = int(box.getMinY()); y < int(box.getMaxY()); ++y) {
+    for (int x = int(box.getMinX()); x < int(box.getMaxX()); ++x) {
+      if (At(x, y)[0] > 200) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 100) << "the label's letters are drawn";
+  for (int x = 0; x < kSide; ++x) {
+    ExpectPixel(x, int(box.getMaxY()) + 2, {0, 0, 0}, "row above the label");
+    ExpectPixel(x, int(box.getMinY()) - 2, {0, 0, 0}, "row below the label");
+  }
+}
+
+}  // namespace
+}  // namespace eng
