@@ -9,8 +9,10 @@
 // clothes and accessories. Attributes that matter most for telling avatars apart (skin, hair style,
 // hair colour, backdrop) are dealt from shuffled decks so they spread evenly over the set, the rest
 // is drawn per avatar; a signature of the visible attributes rejects any recipe that repeats an
-// earlier one, so no two avatars look alike. Proportions stay within ranges that keep every
-// character pleasant (no oversized eyes, no narrow skulls, the mouth always smiling).
+// earlier one, so no two avatars look alike, and within each set no backdrop colour is paired with
+// the same clothes colour twice, so even characters with similar hair differ at a glance.
+// Proportions stay within ranges that keep every character pleasant (no oversized eyes, no narrow
+// skulls, the mouth always smiling).
 #include "tools/assetgen/AssetGen.h"
 
 #include <cairo.h>
@@ -117,7 +119,7 @@ struct Recipe {
   bool female = false;
   Rgb backdrop{}, skin{}, hair{}, clothes{}, clothes2{}, iris{}, lips{};
   int skinIndex = 0, hairColorIndex = 0, backdropIndex = 0, clothesIndex = 0;
-  HairStyle hair_style = HairCrop;
+  HairStyle hairStyle = HairCrop;
   double headW = 18, headH = 22, jaw = 0.8, chin = 0.5;  // half sizes in design units
   Eyes eyes = EyesDot;
   double eyeGap = 7.5, eyeSize = 2.4;
@@ -134,7 +136,7 @@ struct Recipe {
 
   std::string Signature() const {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %d %d %d", female, skinIndex, hairColorIndex, hair_style,
+    std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %d %d %d", female, skinIndex, hairColorIndex, hairStyle,
                   clothesIndex, backdropIndex, beard, glasses, hat, top);
     return buf;
   }
@@ -181,11 +183,11 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
     r.clothesIndex = (r.clothesIndex + 3) % static_cast<int>(kClothes.size());
     r.clothes = kClothes[r.clothesIndex];
   }
-  r.hair_style = static_cast<HairStyle>(female ? HairLongStraight + decks.femaleHair.Deal() : decks.maleHair.Deal());
+  r.hairStyle = static_cast<HairStyle>(female ? HairLongStraight + decks.femaleHair.Deal() : decks.maleHair.Deal());
   r.hairColorIndex = decks.hairColor.Deal();  // grey (index 8) and fun colours are added below, rarely
   // Grey suits the short men's cuts; on big or long styles it reads as a much older character.
-  bool shortCut = r.hair_style == HairBald || r.hair_style == HairBuzz || r.hair_style == HairCrop ||
-                  r.hair_style == HairSidePart || r.hair_style == HairSlick;
+  bool shortCut = r.hairStyle == HairBald || r.hairStyle == HairBuzz || r.hairStyle == HairCrop ||
+                  r.hairStyle == HairSidePart || r.hairStyle == HairSlick;
   if (!female && shortCut && rng.Chance(0.15)) r.hairColorIndex = 8;
   if (rng.Chance(female ? 0.12 : 0.05)) r.hairColorIndex = 9 + rng.Int(static_cast<int>(kFunHair.size()));
   r.hair = r.hairColorIndex < 9 ? kNaturalHair[r.hairColorIndex] : kFunHair[r.hairColorIndex - 9];
@@ -209,16 +211,16 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
   r.mouthW = rng.Real(4.8, 6.4);
   r.lips = female && rng.Chance(0.5) ? Mix(Hex(0xD9485F), r.skin, rng.Real(0.1, 0.35)) : Mix(Hex(0xB5534A), r.skin, 0.3);
 
-  if (!female && rng.Chance(r.hair_style == HairManBun || r.hair_style == HairMediumWavy ? 0.7 : 0.3))
+  if (!female && rng.Chance(r.hairStyle == HairManBun || r.hairStyle == HairMediumWavy ? 0.7 : 0.3))
     r.beard = static_cast<Beard>(1 + rng.Int(4));
-  if (!female && r.hair_style == HairBald && rng.Chance(0.6)) r.beard = static_cast<Beard>(1 + rng.Int(3));
+  if (!female && r.hairStyle == HairBald && rng.Chance(0.6)) r.beard = static_cast<Beard>(1 + rng.Int(3));
   double g = rng.Real(0, 1);
   r.glasses = g < 0.15 ? GlassesRound : g < 0.28 ? GlassesSquare : g < 0.31 ? GlassesSun : GlassesNone;
 
   // Hats sit on styles whose top they do not fight with.
   double h = rng.Real(0, 1);
-  bool tallHair = r.hair_style == HairAfro || r.hair_style == HairBun || r.hair_style == HairAfroPuff ||
-                  r.hair_style == HairManBun || r.hair_style == HairQuiff || r.hair_style == HairSpiky;
+  bool tallHair = r.hairStyle == HairAfro || r.hairStyle == HairBun || r.hairStyle == HairAfroPuff ||
+                  r.hairStyle == HairManBun || r.hairStyle == HairQuiff || r.hairStyle == HairSpiky;
   if (!tallHair) {
     if (female) {
       r.hat = h < 0.1 ? HatBeanie : h < 0.2 ? HatHeadband : h < 0.32 ? HatFlower : h < 0.42 ? HatBow : HatNone;
@@ -272,7 +274,7 @@ double Hairline(const Recipe& r, double x) {
   double side = r.flip ? -dx : dx;       // mirrored for asymmetric styles
   double fore = kCy - h * 0.48;          // where a plain hairline crosses the forehead
   double y = fore;
-  switch (r.hair_style) {
+  switch (r.hairStyle) {
     case HairBuzz: case HairCrop: case HairSpiky: case HairAfro: case HairCurlyShort:
       y = fore + 1.5 * std::cos(dx * 1.4); break;
     case HairSidePart: case HairSlick: case HairQuiff:
@@ -292,9 +294,9 @@ double Hairline(const Recipe& r, double x) {
   // Past the temples the hair comes down the sides to the ears (further for longer styles).
   double temple = std::clamp((std::fabs(dx) - 0.72) / 0.28, 0.0, 1.0);
   double sideDepth = kCy - h * 0.05;
-  if (r.hair_style == HairBuzz) sideDepth = kCy - h * 0.2;
+  if (r.hairStyle == HairBuzz) sideDepth = kCy - h * 0.2;
   if (r.female) sideDepth = kCy + h * 0.3;
-  if (r.hair_style == HairMediumWavy) sideDepth = kCy + h * 0.1;
+  if (r.hairStyle == HairMediumWavy) sideDepth = kCy + h * 0.1;
   return y + (sideDepth - y) * temple * temple;
 }
 
@@ -310,12 +312,12 @@ void ClipAboveHairline(cairo_t* cr, const Recipe& r) {
 void DrawHairBack(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
   Rgb c = Darker(r.hair, 0.12);
-  switch (r.hair_style) {
+  switch (r.hairStyle) {
     case HairLongStraight: case HairSideSwept: case HairWavyBangs: {
-      double len = r.hair_style == HairWavyBangs ? 80 : 86;
+      double len = r.hairStyle == HairWavyBangs ? 80 : 86;
       cairo_move_to(cr, kCx - w - 3, kCy - h * 0.3);
       cairo_curve_to(cr, kCx - w - 6, kCy + h * 0.5, kCx - w - 5, len - 10, kCx - w - 2, len);
-      if (r.hair_style == HairWavyBangs) {
+      if (r.hairStyle == HairWavyBangs) {
         for (int i = 0; i < 4; ++i) {
           double x0 = kCx - w - 2 + (2 * w + 4) * i / 4.0, x1 = kCx - w - 2 + (2 * w + 4) * (i + 1) / 4.0;
           cairo_curve_to(cr, x0 + 1, len + 4, x1 - 1, len + 4, x1, len);
@@ -407,7 +409,7 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
 // Volume above the head that is part of the style (drawn before the cap so the cap's edge stays clean).
 void DrawHairVolume(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
-  switch (r.hair_style) {
+  switch (r.hairStyle) {
     case HairAfro:  // a big rounded shape with a soft curly edge
       Ellipse(cr, kCx, kCy - h * 0.45, w + 8, h * 0.92);
       for (int i = 0; i < 18; ++i) {
@@ -448,7 +450,7 @@ void DrawHairVolume(cairo_t* cr, const Recipe& r) {
 
 // How far the hair stands off the skull.
 double CapThickness(const Recipe& r) {
-  switch (r.hair_style) {
+  switch (r.hairStyle) {
     case HairBuzz: return 0.8;
     case HairAfro: return 4.0;
     case HairSlick: case HairPixie: return 1.6;
@@ -460,7 +462,7 @@ double CapThickness(const Recipe& r) {
 // The hair cap over the top of the head, clipped at the hairline.
 void DrawHairCap(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
-  if (r.hair_style == HairBald) {  // a soft shine on the crown instead
+  if (r.hairStyle == HairBald) {  // a soft shine on the crown instead
     Ellipse(cr, kCx - w * 0.2, kCy - h * 0.78, w * 0.42, h * 0.14);
     Set(cr, {1, 1, 1}, 0.16);
     cairo_fill(cr);
@@ -470,14 +472,14 @@ void DrawHairCap(cairo_t* cr, const Recipe& r) {
   cairo_save(cr);
   ClipAboveHairline(cr, r);
   Ellipse(cr, kCx, kCy - h * 0.08, w + thick, h * 0.95 + thick);
-  if (r.hair_style == HairBuzz) {
+  if (r.hairStyle == HairBuzz) {
     Set(cr, Mix(r.hair, r.skin, 0.35));
     cairo_fill(cr);
   } else {
     FillShaded(cr, r.hair, kCy - h - thick, kCy, 0.12, 0.1);
   }
   // A soft sheen across the crown.
-  if (r.hair_style != HairBuzz && r.hair_style != HairAfro) {
+  if (r.hairStyle != HairBuzz && r.hairStyle != HairAfro) {
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     double s = r.flip ? -1 : 1;
@@ -488,7 +490,7 @@ void DrawHairCap(cairo_t* cr, const Recipe& r) {
   }
   cairo_restore(cr);
   // A side part line for the parted styles.
-  if (r.hair_style == HairSidePart || r.hair_style == HairSideSwept) {
+  if (r.hairStyle == HairSidePart || r.hairStyle == HairSideSwept) {
     double s = r.flip ? -1 : 1;
     cairo_move_to(cr, kCx - s * w * 0.35, kCy - h * 0.95);
     cairo_curve_to(cr, kCx - s * w * 0.3, kCy - h * 0.75, kCx - s * w * 0.28, kCy - h * 0.6, kCx - s * w * 0.3, kCy - h * 0.5);
@@ -695,7 +697,7 @@ void DrawHead(cairo_t* cr, const Recipe& r) {
 
 void DrawFace(cairo_t* cr, const Recipe& r) {
   double eyeY = kCy + 1.0;
-  Rgb browColor = r.hair_style == HairBald ? Mix(Darker(r.skin, 0.5), Hex(0x2A1E1A), 0.5) : Darker(r.hair, 0.2);
+  Rgb browColor = r.hairStyle == HairBald ? Mix(Darker(r.skin, 0.5), Hex(0x2A1E1A), 0.5) : Darker(r.hair, 0.2);
   if (r.hairColorIndex >= 6 && r.hairColorIndex < 9) browColor = Darker(r.hair, 0.4);  // pale hair, readable brows
 
   if (r.blush) {

@@ -1429,7 +1429,7 @@ void DrawLayer(Stage& st, const std::function<void(Stage&)>& fn, Rgb color, uint
   fn(st);
 }
 
-// Draws the whole view into cr (a W x H surface). Returns nothing; everything is in pixels.
+// Draws the whole view into cr, a W x H surface, with the ground line at `horizon` of the height.
 void DrawCity(cairo_t* cr, const City& city, double W, double H, double horizon, double zoom) {
   Stage st;
   st.cr = cr;
