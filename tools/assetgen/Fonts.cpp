@@ -50,6 +50,7 @@ struct FontSpec {
 const int kSpacing = 2;             // transparent pixels between glyphs on a page
 const int kMaxPage = 2048;          // largest page side (every GL ES 2.0 device we target handles it)
 const int kOutlineRadius = 7;       // px at 100 px: about 1.7 screen pixels on the small level labels
+const int kOutlineAdvance = kOutlineRadius * 3 / 2;  // extra advance per outlined letter
 const uint8_t kOutlineRgb[3] = {34, 38, 52};
 const int kShadowOffset = 6;        // px right and down
 const int kShadowBlur = 2;          // box-blur radius of the shadow
@@ -242,10 +243,12 @@ bool RasteriseFont(FT_Library lib, const FontSpec& spec, const std::vector<uint3
       Frame(&g, {{&fill, {0, 0}}, {&edge, {0, 0}}});
       PaintUnder(&g, fill, 0, 0, kWhite, 1.0f);
       PaintUnder(&g, edge, 0, 0, kOutlineRgb, 1.0f);
-      // The edge reaches kOutlineRadius left of the ink: move the pen past it and widen the advance, so
-      // outlined neighbours touch instead of overlapping.
-      g.left += kOutlineRadius;
-      g.advance += 2 * kOutlineRadius;
+      // The edge reaches kOutlineRadius beyond the ink on both sides, so the advance grows. By 1.5 radii
+      // rather than 2: neighbouring edges may overlap each other (dark on dark), but an edge never reaches
+      // the next letter's white fill unless kerning pulls a pair closer than half a radius, and the
+      // letters do not look spaced out.
+      g.left += kOutlineAdvance / 2;
+      g.advance += kOutlineAdvance;
     } else {
       Coverage soft = BoxBlur(fill, kShadowBlur);
       Frame(&g, {{&fill, {0, 0}}, {&soft, {kShadowOffset, kShadowOffset}}});
@@ -478,7 +481,7 @@ bool WriteReview(const std::string& outDir, const std::vector<BuiltFont>& fonts)
       d[0] = d[1] = d[2] = 0x50;
     }
     DrawSample(&canvas, cw, ch, fonts.back(), f.spec->name, pad, y, kYellow);  // names in the last, small font
-    DrawSample(&canvas, cw, ch, f, "AVATAR Wave 0123456789 +25 Great! Quiz", 560, y, kWhite);
+    DrawSample(&canvas, cw, ch, f, "AVATAR Wave 0123456789 +25 Great! Quiz", 740, y, kWhite);
     y += f.facts.lineHeight + pad;
   }
   return WritePng(outDir + "review/fonts.png", cw, ch, canvas);
