@@ -1,6 +1,6 @@
-// Interim definitions of operations that belong to the connection layer and the profile screen.
-// Until those land, the connection goes straight to the host and nothing else happens; this file is
-// deleted when they define these operations themselves.
+// Interim definitions of the connection layer's operations. Until it lands, the connection goes
+// straight to the host and server messages get no look of their own before the screens see them.
+// This file is deleted when the connection layer defines these operations itself.
 #include "frame/VexelUtil.h"
 #include "host/JniUtils.h"
 
@@ -12,5 +12,3 @@ void VexelUtil::SocketDisconnect(bool forgetRoom) {
 }
 
 void VexelUtil::HandleGenericSocketMsg(const std::string& message) { (void)message; }
-
-void VexelUtil::GetMyPlayer() {}
