@@ -3,6 +3,7 @@
 #include "app/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Label.h"
+#include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "game/MyGame.h"
@@ -26,6 +27,16 @@ const char* ValueFont = "fonts_bm/roboto_bold.fnt";
 const char* DefaultFont = "fonts_bm/MuseoSans_700.fnt";
 const char* BadgeFont = "fonts_bm/MuseoSans_700_outline.fnt";
 const char* FallbackAvatar = "avatars/m6.png";
+
+// Avatar ids come from other players through the server and become part of a file path: only plain
+// names may, so "../" or an absolute path can never pick a file outside the avatars.
+bool IsPlainAvatarId(const std::string& id) {
+    if (id.empty() || id.size() > 32) return false;
+    for (char ch : id)
+        if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-'))
+            return false;
+    return true;
+}
 
 eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
 
@@ -140,7 +151,9 @@ eng::Node* MyGame::DrawAvatar(eng::Node* parent, const eng::Vec2& position, MyPl
     layer->setPosition(position);
     layer->setAnchorPoint(eng::Vec2(0, 0));
     if (parent) parent->addChild(layer);
-    eng::Sprite* picture = eng::Sprite::create(player ? "avatars/" + player->avatar + ".png" : FallbackAvatar);
+    const bool plain = player && IsPlainAvatarId(player->avatar);
+    if (player && !plain) eng::log("game avatar id refused for player %d", player->id);
+    eng::Sprite* picture = eng::Sprite::create(plain ? "avatars/" + player->avatar + ".png" : FallbackAvatar);
     if (!picture->getTexture()) picture->setTexture(FallbackAvatar);
     picture->setScale(ScaleTo(size, picture->getContentSize().width));
     layer->addChild(picture);

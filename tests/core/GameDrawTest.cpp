@@ -148,6 +148,13 @@ TEST_F(GameDraw, AvatarFallsBackAndCarriesTheLevelBadge) {
     EXPECT_NEAR(star->getContentSize().width * star->getScale(), 130.0f, 0.01f);
     EXPECT_EQ(layer->getChildren()[2]->getString(), "56");
 
+    // Ids that would leave the avatars folder are refused.
+    for (const char* id : {"../gfx/star_1", "/work/x", "m6.png`~^,:", ""}) {
+        MyPlayer h(5, "Hack", 3, id);
+        eng::Node* l = MyGame::DrawAvatar(parent, eng::Vec2(), &h, 100, false, false, 1.0f);
+        EXPECT_EQ(l->getChildren()[0]->getFileName(), "avatars/m6.png") << id;
+    }
+
     MyPlayer q(4, "Ann", 1, "f1");
     eng::Node* left = MyGame::DrawAvatar(parent, eng::Vec2(), &q, 100, false, false, 1.0f);
     ASSERT_EQ(left->getChildrenCount(), 1u);
