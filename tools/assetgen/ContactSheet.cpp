@@ -618,8 +618,192 @@ void MockLobby(Mock& m, bool store, bool dialog) {
   }
 }
 
+
+// The results summary of a won game: score, position, the prize box with the chest, six statistic bars
+// (two of them records) and the prompt.
+void MockResults(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH, top = 90 + Mock::kStatus;
+  m.Cover("rooms/2_bg.jpg");
+  m.Sprite("gfx/bar_outer.png", 240, top, 1, 1, 0.5, 0.5, 0x000000);
+  {
+    cairo_t* cr = m.canvas().cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, 40, 0, 400 * 0.35, Hh);
+    cairo_clip(cr);
+    m.SpriteW("gfx/bar_inner_green.png", 240, top, 400);
+    cairo_restore(cr);
+  }
+  m.Level(7, 440, top - 10, 120);
+  m.CoinFrame("1 350", top);
+  double y1 = top + 200;
+  m.Text("Score", fonts::LatoBold, 0.75, 0.3 * W - 40, y1 + 10, 1, 0.5, Color::Grey(1), 7);
+  m.Text("42", fonts::LatoBold, 1.45, 0.3 * W, y1, 0, 0.5, Color::Grey(1), 7);
+  m.Text("Position", fonts::LatoBold, 0.75, 0.8 * W - 40, y1 + 10, 1, 0.5, Color::Grey(1), 7);
+  m.Text("1", fonts::LatoBold, 1.45, 0.8 * W, y1, 0, 0.5, Color::Grey(1), 7);
+  m.Text("/2", fonts::LatoBold, 0.5, 0.8 * W + 79, y1 - 42 + 50, 0, 0.5, Color::Grey(1), 7);
+  double y2 = y1 + 180, bw = 0.8 * W, bh = m.H("gfx/box_short.png") * bw / m.W("gfx/box_short.png");
+  m.SpriteW("gfx/box_short.png", W / 2, y2, bw, 0.5, 0);
+  m.Text("Prize:", fonts::LatoBold, 0.62, 0.1 * W + 80, y2 + 40, 0, 0, Color::Grey(1));
+  m.Text("200", fonts::LatoBold, 1.65, 0.5 * W - 0.104 * W, y2 + 0.6 * bh, 0.5, 0.5, Color::Grey(1));
+  m.SpriteW("gfx/treasure.png", 0.7 * W, y2 + 0.6 * bh, 0.256 * W);
+  double b = (W - 2 * 140 - 180) / 2;
+  const char* names[] = {"Words Found", "Best Word", "Longest Word", "Letters", "Score", "Average Word"};
+  const int values[] = {9, 12, 6, 41, 42, 4}, bests[] = {12, 12, 8, 41, 60, 5};
+  for (int k = 0; k < 6; ++k) {
+    double x = 140 + b / 2 + (k % 2) * (180 + b), y = y2 + bh + 230 + (k / 2) * 300;
+    m.Text(names[k], fonts::LatoBold, 0.54, x, y, 0.5, 0.5, Color::Grey(1), 7);
+    m.SpriteW("gfx/bar_outer.png", x, y + 105, b, 0.5, 0.5, 0x000000, 60 / 255.0);
+    double full = std::max({values[k], bests[k], 1});
+    cairo_t* cr = m.canvas().cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, x - b / 2, 0, b * values[k] / full, Hh);
+    cairo_clip(cr);
+    m.SpriteW("gfx/bar_inner_orange.png", x, y + 105, b);
+    cairo_restore(cr);
+    m.Text(std::to_string(values[k]), fonts::LatoBold, 0.4, x + 0.425 * b, y + 105, 1, 0.5, Color::Grey(1), 7);
+    if (values[k] >= bests[k]) m.SpriteW("gfx/new_record.png", x - b / 2, y + 80, 230);
+  }
+  m.Text("Tap to continue...", fonts::LatoBold, 0.8, W / 2, Hh - 120, 0.5, 0.5, Color::Grey(1));
+}
+
+// The screens with the header band: the profile's top (name field, stats button) over its tabs, and
+// the settings cards.
+void MockProfile(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  m.Rect(0, 0, W, Hh - 1000, Color::Hex(0x00A2DE));
+  m.Sprite("gfx/bg_top.png", 0, 0, W / m.W("gfx/bg_top.png"), 420 / m.H("gfx/bg_top.png"), 0, 0);
+  m.Sprite("gfx/back_and_icon.png", 30, 175, 0.55, 0.55, 0, 0.5);
+  m.Text("Profile", fonts::LatoBold, 0.6, W / 2, 175, 0.5, 0.5, Color::Grey(1));
+  m.Text("Tap your name to change it, or pick a new face.", fonts::LatoBold, 0.5, W / 2, 560, 0.5, 1, Color::Grey(1));
+  double ax = (W - 910) / 2 + 85;
+  m.Avatar("m6", 12, ax, 685, 170, false, true, 1);
+  m.SpriteW("gfx/textbox.png", ax + 85 + 40 + 350, 685, 700);
+  m.Text("RaiderMan", fonts::LatoBold, 0.55, ax + 85 + 40 + 350, 685, 0.5, 0.5, Color::Hex(0x444444));
+  m.SpriteW("gfx/button2.png", W / 2, 885, 400);
+  m.Text("MY STATS", fonts::LatoBold, 0.5, W / 2, 885, 0.5, 0.5, Color::Grey(1));
+  double t = Hh - 1000;
+  m.Rect(0, t, W, 160, Color::Hex(0x006B8F));
+  m.Rect(0, t + 160, W, Hh - t - 160, Color::Hex(0x00475E));
+  m.Rect(0, t, W / 2, 160, Color::Hex(0x00475E));
+  m.Text("MALE", fonts::LatoBold, 0.35, W / 4, t + 80, 0.5, 0.5, Color::Grey(1));
+  m.Text("FEMALE", fonts::LatoBold, 0.35, 3 * W / 4, t + 80, 0.5, 0.5, Color::Grey(1));
+  double c = W / 6;
+  for (int k = 0; k < 24; ++k)
+    m.SpriteW("avatars/m" + std::to_string(k + 1) + ".png", c / 2 + (k % 6) * c, t + 160 + c / 2 + 50 + (k / 6) * c, 0.8 * c);
+  m.Sprite("gfx/bar_outer.png", 240, 335, 1, 1, 0.5, 0.5, 0x000000);
+  m.Level(12, 440, 325, 120);
+  m.CoinFrame("1 250", 335);
+}
+
+void MockSettings(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  m.Rect(0, 0, W, Hh, Color::Hex(0x00455E));
+  m.Sprite("gfx/bg_top.png", 0, 0, W / m.W("gfx/bg_top.png"), 420 / m.H("gfx/bg_top.png"), 0, 0);
+  m.Sprite("gfx/back_and_icon.png", 30, 175, 0.55, 0.55, 0, 0.5);
+  m.Text("Settings", fonts::LatoBold, 0.6, W / 2, 175, 0.5, 0.5, Color::Grey(1));
+  const char* titles[] = {"Sound Effects", "Profile", "Statistics", "Rate the Game", "Help"};
+  const char* texts[] = {"On", "Change your name and face", "Your games in numbers", "Tell us what you think",
+                         "How to play"};
+  for (int k = 0; k < 5; ++k) {
+    double top = 460 + 280 * k;
+    m.Sprite("gfx/bg_setting.png", W / 2, top + 135, (W - 100) / m.W("gfx/bg_setting.png"), 270 / m.H("gfx/bg_setting.png"));
+    m.Text(titles[k], fonts::LatoBold, 0.55, 130, top + 0.35 * 270, 0, 0.5, Color::Grey(0));
+    m.Text(texts[k], fonts::LatoBold, 0.45, 130, top + 0.67 * 270, 0, 0.5, Color::Hex(0x8B8B8B));
+  }
+  m.Sprite("gfx/bar_outer.png", 240, 335, 1, 1, 0.5, 0.5, 0x000000);
+  m.Level(12, 440, 325, 120);
+  m.CoinFrame("1 250", 335);
+}
+
+// The waiting panel: the room grown to fill the screen, the two player boxes (one empty), "VS" and a tip.
+void MockWaiting(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH, T = 0.15 * Hh, s = 0.75;
+  m.Cover("gfx/backdrop.jpg");
+  double sc = std::max(W / m.W("rooms/1_room.png"), Hh / m.H("rooms/1_room.png")) * 1.08;
+  m.Sprite("rooms/1_room.png", W / 2, Hh / 2, sc, sc);
+  double ts = 0.5 * W / m.W("rooms/1_title.png");
+  m.Sprite("rooms/1_title.png", W / 2, 0.6 * T, ts, ts);
+  double pw = 0.794 * 0.9 * W, psc = pw / m.W("gfx/prizes.png"), ph = m.H("gfx/prizes.png") * psc;
+  m.Sprite("gfx/prizes.png", W / 2, T, psc * s, psc * s, 0.5, 0);
+  m.Text("Prize: 100", fonts::LatoBlack, 1.2 * s, W / 2, T + 0.75 * ph * s, 0.5, 0.5, Color::Grey(1), 10.5 * s);
+  double F = ph * s + T + 80;
+  m.Text("Entry fee: 50.  Waiting for Player...", fonts::LatoBold, 0.48, W / 2, F, 0.5, 0.5, Color::Grey(1), 4);
+  double mg = 0.06 * W, g = 0.01 * W, b = (W - 2 * mg - g) / 2, Y = F + 550;
+  double bh = m.H("gfx/player_box.png") * b / m.W("gfx/player_box.png");
+  m.Sprite("gfx/box.png", W / 2, Y, (W - 2 * mg) * 1.03 / m.W("gfx/box.png"), 1.05 * bh / m.H("gfx/box.png"));
+  for (int i = 0; i < 2; ++i) {
+    double cx = mg + b / 2 + i * (b + g);
+    m.SpriteW("gfx/player_box.png", cx, Y, b);
+    if (i == 0) {
+      m.Avatar("m6", 12, cx, Y - 0.1 * b, 0.73 * b, false, false, 1);
+      m.Level(12, cx - 0.3 * b, Y - 0.35 * b, 0.25 * b);
+      m.Text("RaiderMan", fonts::LatoBold, 0.56, cx, Y + 0.47 * b, 0.5, 0.5, Color::Hex(0xB5BAB5));
+    } else {
+      m.SpriteW("gfx/player_unknown.png", cx, Y, b);
+    }
+  }
+  m.SpriteW("gfx/vs.png", W / 2, Y - 0.1 * b, 0.37 * b);
+  std::string tip = "This game has 124 possible words";
+  double tw = m.TextW(tip, fonts::LatoBold, 0.44);
+  m.Sprite("gfx/bg_tip.png", W / 2, Hh - 270, (tw + 90) / m.W("gfx/bg_tip.png"), (44 + 40 + 20) / m.H("gfx/bg_tip.png"),
+           0.5, 0.5, 0xFFFFFF, 80 / 255.0);
+  m.Text(tip, fonts::LatoBold, 0.44, W / 2, Hh - 270, 0.5, 0.5, Color::Grey(1, 220 / 255.0));
+}
+
+// The pause menu over the game, and the end of time with the banner dropping onto the board.
+void MockPause(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  MockGame(m, false);
+  m.Rect(0, 0, W, Hh, Color::Grey(0, 150 / 255.0));
+  double fw = 0.92 * W, fh = m.H("gfx/pause_frame.png") * fw / m.W("gfx/pause_frame.png"), top = Hh / 2 - fh / 2;
+  m.SpriteW("gfx/pause_frame.png", W / 2, Hh / 2, fw, 0.5, 0.5, 0x0D6172);
+  m.Text("GAME PAUSED", fonts::LatoBold, 0.9, W / 2, top + 135, 0.5, 0.5, Color::Hex(0xFFDD4A));
+  const char* entries[] = {"RESUME", "QUIT"};
+  for (int k = 0; k < 2; ++k) {
+    double cy = top + 135 + 270 + 240 * k;
+    m.Rect(W / 2 - fw / 2, cy - 120, fw, 240, Color::Grey(1));
+    m.Text(entries[k], fonts::LatoBold, 0.7, W / 2, cy, 0.5, 0.5, Color::Hex(0x006C90));
+    m.Rect(W / 2 - (fw - 100) / 2, cy + 120 - 2.5, fw - 100, 2.5, Color::Hex(0xD8D8D8));
+  }
+}
+
+void MockTimesUp(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  MockGame(m, false);
+  const double boardTop = 640 + Mock::kStatus + 60, boardBottom = Hh - 150 - 85;
+  m.SpriteW("gfx/times_up.png", W / 2, (boardTop + boardBottom) / 2, 0.8 * W);
+}
+
+// The first tutorial step: the dark shade, the band with the text and the faint skip button.
+void MockTutorial(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  m.Cover("rooms/1_bg.jpg");
+  const double boardTop = 640 + Mock::kStatus + 60, boardBottom = Hh - 150 - 85;
+  double s = std::min(0.95 * W, 0.9 * (boardBottom - boardTop));
+  m.Board(W / 2 - s / 2, boardTop + (boardBottom - boardTop) / 2 - s / 2, s, 4, 4, "1111111111111111",
+          "WINLDNSOZERQKMTP", "0000000000000000", true, {}, {}, {});
+  m.Rect(0, 0, W, Hh, Color::Grey(0, 200 / 255.0));
+  m.SpriteW("gfx/bg_tutorial.png", W / 2, 0.2 * Hh, W);
+  m.Text("Welcome, Raider! Words hide in this", fonts::LatoBold, 0.75, W / 2, 0.2 * Hh - 58, 0.5, 0.5, Color::Grey(1));
+  m.Text("board. Let's find the first one together.", fonts::LatoBold, 0.75, W / 2, 0.2 * Hh + 58, 0.5, 0.5,
+         Color::Grey(1));
+  m.SpriteW("gfx/skip.png", W - 200, Hh - 100, 300, 0.5, 0.5, 0xFFFFFF, 100 / 255.0);
+}
+
 bool MockScreens(const std::string& out) {
   bool ok = true;
+  struct Screen {
+    const char* file;
+    void (*draw)(Mock&);
+  };
+  for (const Screen& sc : {Screen{"mock_results.png", MockResults}, Screen{"mock_profile.png", MockProfile},
+                           Screen{"mock_settings.png", MockSettings}, Screen{"mock_waiting.png", MockWaiting},
+                           Screen{"mock_pause.png", MockPause}, Screen{"mock_times_up.png", MockTimesUp},
+                           Screen{"mock_tutorial.png", MockTutorial}}) {
+    Mock m(out);
+    sc.draw(m);
+    ok = m.Save(sc.file) && ok;
+  }
   {
     Mock m(out);
     MockGame(m, false);

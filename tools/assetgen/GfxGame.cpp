@@ -267,7 +267,8 @@ bool Clock(const std::string& out) {
 }
 
 // The pause menu's frame (0.92 x width), tinted dark teal by the game; its title sits 135 below the
-// top and its two white entries span 285 to 765.
+// top and its two white entries, as wide as the frame itself, span 285 to 765. So the body fills the
+// picture's whole width (the entries meet its sides exactly) and its shadow falls only below.
 bool PauseFrame(const std::string& out) {
   const int W = 1413, H = 900;
   Canvas c(W, H);
@@ -279,12 +280,12 @@ bool PauseFrame(const std::string& out) {
   st.rimWidth = 5;
   st.innerShade = Color::Grey(0, 0.15);
   st.innerShadeBlur = 30;
-  st.shadow = Color::Grey(0, 0.5);
+  st.shadow = Color::Grey(0, 0.45);
   st.shadowDy = 14;
-  st.shadowBlur = 36;
+  st.shadowBlur = 24;
   st.glaze = 0.25;
   st.glazeEnd = 0.22;
-  DrawRaised(c, [](cairo_t* cr) { RoundedRect(cr, 20, 14, W - 40, H - 56, 72); }, 14, H - 42, st);
+  DrawRaised(c, [](cairo_t* cr) { RoundedRect(cr, 0, 0, W, H - 46, 72); }, 0, H - 46, st);
   return SavePicture(c, out, "gfx/pause_frame.png");
 }
 
