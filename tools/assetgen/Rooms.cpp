@@ -798,39 +798,35 @@ void VegasSign(Stage& s, double x, double k) {
 void Colosseum(Stage& s, double x, double k) {
   // The outer wall as a wide band, its top broken down on the right side.
   double w = 18 * k;
-  s.Move(x - w, 0);
-  s.Curve(x - w - 0.8 * k, 6 * k, x - w, 12 * k, x - w + 1 * k, 15 * k);
-  s.Line(x + 2 * k, 15 * k);
-  s.Line(x + 4 * k, 12.5 * k);
-  s.Line(x + 8 * k, 11.5 * k);
-  s.Line(x + 11 * k, 9 * k);
-  s.Line(x + w - 1 * k, 8.5 * k);
-  s.Curve(x + w, 6 * k, x + w + 0.5 * k, 3 * k, x + w, 0);
-  cairo_close_path(s.cr);
-  // Three tiers of arches and a top row of small windows.
-  const double tiers[][2] = {{0.6, 3.6}, {4.6, 7.6}, {8.6, 11.2}};
-  for (int t = 0; t < 3; ++t)
-    for (double ax = x - w + 1.6 * k; ax < x + w - 1.2 * k; ax += 2.3 * k) {
-      double topAt = ax > x + 11 * k ? 8 * k : ax > x + 4 * k ? 11 * k : 14.5 * k;
-      if (tiers[t][1] * k + 0.8 * k > topAt) continue;
-      s.Arch(ax, 0.7 * k, tiers[t][0] * k, tiers[t][1] * k);
-    }
-  for (double ax = x - w + 2 * k; ax < x + 1.5 * k; ax += 2.3 * k) s.Rect(ax - 0.35 * k, ax + 0.35 * k, 12.6 * k, 13.6 * k);
-  s.Fill(15 * k, 0, true);
-  // The arches glow softly: light seen through the inner wall.
-  for (int t = 0; t < 3; ++t)
-    for (double ax = x - w + 1.6 * k; ax < x + w - 1.2 * k; ax += 2.3 * k) {
-      double topAt = ax > x + 11 * k ? 8 * k : ax > x + 4 * k ? 11 * k : 14.5 * k;
-      if (tiers[t][1] * k + 0.8 * k > topAt) continue;
-      s.Arch(ax, 0.7 * k, tiers[t][0] * k, tiers[t][1] * k);
-    }
-  s.FillFlat(Shade(s.color, 0.25), 0.6);
-  for (int t = 1; t < 3; ++t) s.Rect(x - w + 0.5 * k, x + w - 1 * k, (t * 4) * k, (t * 4 + 0.5) * k);
+  auto wall = [&] {
+    s.Move(x - w, 0);
+    s.Curve(x - w - 0.8 * k, 6 * k, x - w, 12 * k, x - w + 1 * k, 15 * k);
+    s.Line(x + 2 * k, 15 * k);
+    s.Line(x + 4 * k, 12.5 * k);
+    s.Line(x + 8 * k, 11.5 * k);
+    s.Line(x + 11 * k, 9 * k);
+    s.Line(x + w - 1 * k, 8.5 * k);
+    s.Curve(x + w, 6 * k, x + w + 0.5 * k, 3 * k, x + w, 0);
+    cairo_close_path(s.cr);
+  };
+  wall();
+  s.Fill(15 * k, 0);
   cairo_save(s.cr);
-  s.Rect(x - w, x + 11 * k, 0, 15 * k);
-  s.Rect(x + 11 * k, x + w, 0, 8.5 * k);
+  wall();
   cairo_clip(s.cr);
-  s.FillFlat(Tint(s.color, 0.2), 0.6);
+  // Three tiers of dark arches (shadowed openings), the cornices between them and the attic's
+  // small windows.
+  auto topAt = [&](double ax) { return ax > x + 11 * k ? 8 * k : ax > x + 4 * k ? 11 * k : 14.5 * k; };
+  const double tiers[][2] = {{0.6, 3.6}, {4.6, 7.6}, {8.6, 11.2}};
+  for (auto& t : tiers)
+    for (double ax = x - w + 1.6 * k; ax < x + w - 1.2 * k; ax += 2.3 * k)
+      if (t[1] * k + 0.8 * k <= topAt(ax)) s.Arch(ax, 0.7 * k, t[0] * k, t[1] * k);
+  for (double ax = x - w + 2 * k; ax < x + 1.5 * k; ax += 2.3 * k) s.Rect(ax - 0.35 * k, ax + 0.35 * k, 12.6 * k, 13.6 * k);
+  s.FillFlat(Shade(s.color, 0.3));
+  for (int t = 1; t < 3; ++t) s.Rect(x - w - 1, x + w + 1, (t * 4) * k, (t * 4 + 0.5) * k);
+  s.Rect(x - w - 1, x + 2 * k, 12 * k, 12.4 * k);
+  s.FillFlat(Tint(s.color, 0.25), 0.7);
+  s.Lit(x - w - 1, x - w + 2.2 * k, 0, 15 * k, 0.12);
   cairo_restore(s.cr);
 }
 
