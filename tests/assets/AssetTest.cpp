@@ -382,11 +382,14 @@ TEST_F(AssetTest, EveryTextLineFitsTheWidthItsScreenGivesIt) {
     // The widest values the screens put in.
     text = Replace(Replace(Replace(Replace(text, "{time}", "59m 59s"), "{coins}", "50"), "{level}", "8"), "{feature}",
                    longestFeature);
-    if (row.upper) text = Upper(text);
-    for (const std::string& line : Split(text, '|')) {
-      eng::Label* label = eng::Label::create(line, std::string("fonts_bm/") + row.font + ".fnt");
-      ASSERT_TRUE(label->hasFont());
-      EXPECT_LE(label->getContentSize().width * row.scale, row.maxDesignWidth) << "too wide: " << line;
+    // A build for the other store names it in place of "Google Play" while loading the table.
+    for (std::string variant : {text, Replace(text, "Google Play", "the Amazon App Store")}) {
+      if (row.upper) variant = Upper(variant);
+      for (const std::string& line : Split(variant, '|')) {
+        eng::Label* label = eng::Label::create(line, std::string("fonts_bm/") + row.font + ".fnt");
+        ASSERT_TRUE(label->hasFont());
+        EXPECT_LE(label->getContentSize().width * row.scale, row.maxDesignWidth) << "too wide: " << line;
+      }
     }
   }
 }
