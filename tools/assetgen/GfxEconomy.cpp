@@ -302,18 +302,24 @@ bool LevelBadge(const std::string& out, int band, const Band& b) {
     cairo_restore(cr);
   }
   if (band >= 7) {
-    // Wings of three rounded feathers on each side.
+    // Wings: three tapered feathers on each side, the upper ones longer and raised.
     for (int side = -1; side <= 1; side += 2) {
       for (int f = 2; f >= 0; --f) {
+        const double len = 50 - f * 8, angle = -0.55 + f * 0.38;
         Shape feather = [=](cairo_t* k) {
           cairo_save(k);
-          cairo_translate(k, cx + side * 50, cy + 4 + f * 12);
-          cairo_rotate(k, side * (-0.35 + f * 0.32));
-          Pill(k, side > 0 ? 0 : -34 - (2 - f) * 6, -10, 34 + (2 - f) * 6, 20);
+          cairo_translate(k, cx + side * 46, cy - 6 + f * 14);
+          cairo_scale(k, side, 1);
+          cairo_rotate(k, angle);
+          cairo_new_sub_path(k);
+          cairo_move_to(k, -6, -12);
+          cairo_curve_to(k, len * 0.45, -15, len * 0.85, -9, len, 0);
+          cairo_curve_to(k, len * 0.85, 9, len * 0.45, 15, -6, 12);
+          cairo_close_path(k);
           cairo_restore(k);
         };
         SoftShadow(c, feather, 0, 2, 4, Color::Grey(0, 0.3));
-        FillVertical(cr, feather, cy - 20, cy + 40, {{0, accent.Lighter(0.6)}, {1, accent.Darker(0.1)}});
+        FillVertical(cr, feather, cy - 40, cy + 40, {{0, accent.Lighter(0.65)}, {1, accent.Darker(0.05)}});
         StrokeColor(cr, feather, accent.Darker(0.45), 2);
       }
     }
