@@ -849,28 +849,37 @@ void StPeters(Stage& s, double x, double k) {
 
 // Bangkok.
 void Prang(Stage& s, double x, double k) {
-  // A tiered corn-cob tower on a stepped base.
-  s.Poly({{x - 8 * k, 0}, {x + 8 * k, 0}, {x + 7 * k, 2 * k}, {x + 5.5 * k, 2 * k}, {x + 5 * k, 4 * k}, {x - 5 * k, 4 * k}, {x - 5.5 * k, 2 * k}, {x - 7 * k, 2 * k}});
-  s.Move(x - 4.2 * k, 4 * k);
-  s.Curve(x - 4.4 * k, 14 * k, x - 2.6 * k, 24 * k, x - 0.4 * k, 32 * k);
-  s.Line(x - 0.15 * k, 38 * k);
-  s.Line(x + 0.15 * k, 38 * k);
-  s.Line(x + 0.4 * k, 32 * k);
-  s.Curve(x + 2.6 * k, 24 * k, x + 4.4 * k, 14 * k, x + 4.2 * k, 4 * k);
+  // A corn-cob tower on stepped terraces: its profile swells above the base and narrows to a spire,
+  // and every tier juts out a little, which gives the silhouette its ornate, notched edge.
+  s.Poly({{x - 8 * k, 0}, {x + 8 * k, 0}, {x + 8 * k, 1.2 * k}, {x + 6.6 * k, 1.2 * k}, {x + 6.6 * k, 2.6 * k},
+          {x + 5.3 * k, 2.6 * k}, {x + 5.3 * k, 4 * k}, {x - 5.3 * k, 4 * k}, {x - 5.3 * k, 2.6 * k},
+          {x - 6.6 * k, 2.6 * k}, {x - 6.6 * k, 1.2 * k}, {x - 8 * k, 1.2 * k}});
+  const double base = 4, top = 31, tier = 2.6;
+  auto hw = [&](double h) {  // half-width in units of k at height h (units of k)
+    double t = (h - base) / (top - base);
+    double body = 3.6 * std::sin(M_PI * (0.32 + 0.68 * t)) * std::pow(1 - t, 0.35) + 0.35;
+    double f = std::fmod(h - base, tier) / tier;
+    return body + (f < 0.22 && t < 0.92 ? 0.35 : 0.0);
+  };
+  s.Move(x - hw(base) * k, base * k);
+  for (double h = base; h <= top; h += 0.1) s.Line(x - hw(h) * k, h * k);
+  s.Line(x - 0.2 * k, (top + 1) * k);
+  s.Line(x - 0.08 * k, (top + 6) * k);  // the spire
+  s.Line(x + 0.08 * k, (top + 6) * k);
+  s.Line(x + 0.2 * k, (top + 1) * k);
+  for (double h = top; h >= base; h -= 0.1) s.Line(x + hw(h) * k, h * k);
   cairo_close_path(s.cr);
-  s.Fill(38 * k, 0);
-  for (int i = 0; i < 7; ++i) {  // the tier bands
-    double h = (7 + i * 3.6) * k;
-    double hw = 4.3 * k * std::pow(1 - (h - 4 * k) / (30 * k), 0.8);
-    s.Rect(x - hw - 0.2 * k, x + hw + 0.2 * k, h, h + 0.5 * k);
+  s.Fill((top + 6) * k, 0);
+  for (double h = base + tier * 0.22; h < top - 2; h += tier) {  // the lit lips of the tiers
+    double w = hw(h - 0.05);
+    s.Rect(x - w * k, x + w * k, h * k - 0.25 * k, h * k);
   }
-  s.FillFlat(s.pal.light, 0.45);
-  s.Move(x - 3.9 * k, 5 * k);
-  s.Curve(x - 4.1 * k, 14 * k, x - 2.4 * k, 23 * k, x - 0.4 * k, 31 * k);
-  s.Line(x - 1.6 * k, 31 * k);
-  s.Curve(x - 3 * k, 22 * k, x - 3.6 * k, 14 * k, x - 3.0 * k, 5 * k);
+  s.FillFlat(s.pal.light, 0.4);
+  s.Move(x - hw(base + 0.5) * k + 0.3 * k, (base + 0.5) * k);  // the lit left flank
+  for (double h = base + 0.5; h <= top - 3; h += 0.2) s.Line(x - hw(h) * k + 0.3 * k, h * k);
+  for (double h = top - 3; h >= base + 0.5; h -= 0.2) s.Line(x - hw(h) * k * 0.55, h * k);
   cairo_close_path(s.cr);
-  s.FillFlat(kWhite, 0.14);
+  s.FillFlat(kWhite, 0.12);
 }
 
 void ThaiRoof(Stage& s, double x, double k) {
