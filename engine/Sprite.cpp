@@ -62,6 +62,7 @@ void Sprite::setTextureRect(const Rect& rect) {
 
 void Sprite::draw(DrawContext& ctx, const AffineTransform& world) {
   if (!texture_ || contentSize_.width <= 0 || contentSize_.height <= 0) return;
+  if (displayedOpacity_ == 0 && blend_ == BlendFunc()) return;  // leaves the target unchanged
   float tw = float(texture_->getPixelsWide()), th = float(texture_->getPixelsHigh());
   float u0 = rect_.getMinX() / tw, u1 = rect_.getMaxX() / tw;
   // Picture rows run top-down: the quad's bottom edge samples the rect's lower row.
