@@ -25,7 +25,12 @@ protected:
         MyLevel::GetXPLevels();
         MyLevel::GetIABDefaultPrices();
     }
-    void TearDown() override { eng::NotificationCenter::getInstance()->removeAllObservers(this); }
+    void TearDown() override {
+        eng::NotificationCenter::getInstance()->removeAllObservers(this);
+        IsPurchaseOn = false;
+        IABPriceServer.clear();
+        Balances.clear();
+    }
     int Pref(const std::string& key) { return std::get<int>(host.prefs.at(key)); }
     FakeHost host;
     std::vector<std::string> events;
