@@ -51,7 +51,6 @@ class PlainSolver {
       std::string word, path;
       Visit(i, 0, word, path, 0, 1);
     }
-    std::sort(out.begin(), out.end(), [](const MySolvedWord& a, const MySolvedWord& c) { return a.word < c.word; });
   }
 
  private:
@@ -115,6 +114,9 @@ const std::vector<MyBoard>& Boards(int kind) {
     for (auto& board : sets[kind]) {
       fast.Solve(board, a);
       plain.Solve(board, b);
+      auto byWord = [](const MySolvedWord& x, const MySolvedWord& y) { return x.word < y.word; };
+      std::sort(a.begin(), a.end(), byWord);
+      std::sort(b.begin(), b.end(), byWord);
       bool same = a.size() == b.size();
       for (size_t i = 0; same && i < a.size(); ++i) same = a[i].word == b[i].word && a[i].score == b[i].score;
       if (!same) {
@@ -152,6 +154,14 @@ void BM_PlainTrie(benchmark::State& state) {
   state.counters["boards/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_LoadDictionary(benchmark::State& state) {
+  for (auto _ : state) {
+    MyDictionary d;
+    if (!d.Load(GLYPH_DEFAULT_WORDS)) abort();
+    benchmark::DoNotOptimize(d.NodeCount());
+  }
+}
+
 void BM_MakeBoard(benchmark::State& state) {
   MyBoardSpec spec = SpecOf(int(state.range(0)));
   MySolver solver(Dict(), ServerRules::Scoring());
@@ -168,6 +178,7 @@ void BM_MakeBoard(benchmark::State& state) {
 BENCHMARK(BM_Solver)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_PlainTrie)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_MakeBoard)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -130,7 +130,6 @@ void MySolver::Solve(const MyBoard& board, std::vector<MySolvedWord>& out) {
     if (!child) continue;
     w.Step(i, child, uint64_t(1) << i, 1, scoring.letterValue[l] * w.letterMul[i], w.wordMul[i]);
   }
-  std::sort(out.begin(), out.end(), [](const MySolvedWord& a, const MySolvedWord& b) { return a.word < b.word; });
 }
 
 // Letter weights (per mille of English text, tuned for word boards: more S, fewer H).

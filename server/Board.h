@@ -43,7 +43,7 @@ class MySolver {
  public:
   MySolver(const MyDictionary& dict, const MyScoring& scoring);
   // Fills `out` with every dictionary word the board holds, each with its highest-scoring path (the first
-  // found among equals), sorted by word.
+  // found among equals), in the order the walk finds them (the same for the same board).
   void Solve(const MyBoard& board, std::vector<MySolvedWord>& out);
 
  private:

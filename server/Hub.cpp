@@ -293,6 +293,7 @@ const char* MyHub::ApplyPlay(Game& g, int seat, const std::string& seatGameId, c
   s.played.insert(word.word);
   g.plays++;
   playsAccepted++;
+  ServerLog("game %s play by %s: %s for %d, total %d", g.id.c_str(), s.bot ? "bot" : "person", word.word.c_str(), word.score, s.total);
   const Seat& other = g.seats[1 - seat];
   SendTo(other.client, Wire::OPlay(g.id, s.player.id, word.word, word.score, s.total));
   SendScores(g);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <random>
 
 #include "GlyphVersion.h"
 
@@ -47,6 +49,8 @@ static bool Number(const std::string& s, double lo, double hi, double& out) {
 
 bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions& o, std::string& error) {
   o.hub.versions = DefaultVersions();
+  // Without --seed every run deals different boards.
+  o.hub.seed = (uint64_t(std::random_device{}()) << 32) ^ uint64_t(time(nullptr));
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     if (flag == "--help" || flag == "-h") {
