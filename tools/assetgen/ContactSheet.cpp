@@ -21,7 +21,7 @@ namespace {
 
 // Sheet layout limits: thumbnails fit a square cell; a sheet holds at most kMaxRows rows, so no sheet
 // grows past about 4000 pixels.
-constexpr int kCell = 300, kLabel = 64, kPad = 24, kColumns = 8, kMaxRows = 9;
+constexpr int kCell = 300, kLabel = 64, kPad = 24, kColumns = 8, kMaxRows = 10;
 
 // Tints the game gives these pictures (one representative each).
 const std::map<std::string, unsigned>& SampleTints() {
