@@ -25,10 +25,19 @@ bool DialogBox(const std::string& out, const std::string& name, int W, int H, do
   FillVertical(cr, frame, m, H - m, {{0, Color::Hex(0xF4FAFF)}, {0.5, Color::Hex(0xCFE3F7)}, {1, Color::Hex(0x9CC0E6)}});
   FillVertical(cr, panel, m + 16, H - m - 26,
                {{0, Color::Hex(0x3C8EDB)}, {0.5, Color::Hex(0x2A6FC0)}, {1, Color::Hex(0x1E56A0)}});
-  // The title band.
+  // The title band, and a soft light in the body behind the text.
   cairo_save(cr);
   panel(cr);
   cairo_clip(cr);
+  cairo_save(cr);
+  cairo_translate(cr, W / 2.0, H * (bandEnd + 0.25));
+  cairo_scale(cr, 1, 0.55);
+  cairo_pattern_t* light = RadialGradient(0, 0, 0, W * 0.5, {{0, Color::Hex(0x7FC4FF, 0.35)}, {1, Color::Hex(0x7FC4FF, 0)}});
+  cairo_set_source(cr, light);
+  cairo_arc(cr, 0, 0, W * 0.5, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(light);
+  cairo_restore(cr);
   FillVertical(cr, [=](cairo_t* k) { cairo_rectangle(k, 0, 0, W, bandEnd * H); }, 0, bandEnd * H,
                {{0, Color::Hex(0x163F7E, 0.85)}, {1, Color::Hex(0x1A4A8E, 0.85)}});
   FillVertical(cr, [=](cairo_t* k) { cairo_rectangle(k, 0, bandEnd * H, W, 6); }, bandEnd * H, bandEnd * H + 6,
