@@ -122,8 +122,9 @@ const std::vector<KeyRow> kKeys = {
     {"scores", {}, 1}, {"words_my", {}, 1}, {"words_found", {}, 1}, {"words_all", {}, 1},
     {"store", {}, 0},
     {"resume", {}, 1}, {"quit", {}, 1},
-    {"tutorial_1", {}, 0}, {"tutorial_2", {}, 0}, {"tutorial_3", {}, 0}, {"tutorial_4", {}, 0},
-    {"tutorial_5", {}, 0}, {"tutorial_6", {}, 0}, {"tutorial_7", {}, 0}, {"tutorial_8", {}, 0},
+    // Tutorial steps and tips are set into one label that wraps at its own width: a "|" would show.
+    {"tutorial_1", {}, 1}, {"tutorial_2", {}, 1}, {"tutorial_3", {}, 1}, {"tutorial_4", {}, 1},
+    {"tutorial_5", {}, 1}, {"tutorial_6", {}, 1}, {"tutorial_7", {}, 1}, {"tutorial_8", {}, 1},
     {"tip_1", {}, 1}, {"tip_2", {}, 1}, {"tip_3", {}, 1}, {"tip_4", {}, 1}, {"tip_5", {}, 1},
     {"tip_6", {}, 1}, {"tip_7", {}, 1}, {"tip_8", {}, 1}, {"tip_9", {}, 1},
 };
@@ -297,6 +298,7 @@ struct FitRow {
   float maxDesignWidth;
   float scale;
   bool upper;
+  int wrapLines = 0;  // > 0: the label wraps at the width itself and may take this many lines
 };
 
 const float kDialog = 0.88f * kDesignWidth;
@@ -347,23 +349,23 @@ const FitRow kFits[] = {
     {"store", "MuseoSans_700", 0.8f * kDesignWidth - 150, 0.45f, false},
     {"profile_instructions", "MuseoSans_700", 0.95f * kDesignWidth, 0.5f, false},
     // tutorial lines within the width less 400 at 0.75; tips within the width less 170 at 0.44
-    {"tutorial_1", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_2", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_3", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_4", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_5", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_6", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_7", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tutorial_8", "MuseoSans_700", kDesignWidth - 400, 0.75f, false},
-    {"tip_1", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_2", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_3", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_4", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_5", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_6", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_7", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_8", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
-    {"tip_9", "MuseoSans_700", kDesignWidth - 170, 0.44f, false},
+    {"tutorial_1", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_2", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_3", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_4", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_5", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_6", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_7", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tutorial_8", "MuseoSans_700", kDesignWidth - 400, 0.75f, false, 3},
+    {"tip_1", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_2", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_3", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_4", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_5", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_6", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_7", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_8", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
+    {"tip_9", "MuseoSans_700", kDesignWidth - 170, 0.44f, false, 1},
 };
 
 TEST_F(AssetTest, EveryTextLineFitsTheWidthItsScreenGivesIt) {
@@ -385,8 +387,16 @@ TEST_F(AssetTest, EveryTextLineFitsTheWidthItsScreenGivesIt) {
     // A build for the other store names it in place of "Google Play" while loading the table.
     for (std::string variant : {text, Replace(text, "Google Play", "the Amazon App Store")}) {
       if (row.upper) variant = Upper(variant);
+      std::string font = std::string("fonts_bm/") + row.font + ".fnt";
+      if (row.wrapLines > 0) {
+        eng::Label* label = eng::Label::create(variant, font, row.maxDesignWidth / row.scale, eng::TextAlignment::Center);
+        ASSERT_TRUE(label->hasFont());
+        EXPECT_LE(label->getLineCount(), row.wrapLines) << "too long: " << variant;
+        EXPECT_LE(label->getContentSize().width * row.scale, row.maxDesignWidth) << "a word wider than the line";
+        continue;
+      }
       for (const std::string& line : Split(variant, '|')) {
-        eng::Label* label = eng::Label::create(line, std::string("fonts_bm/") + row.font + ".fnt");
+        eng::Label* label = eng::Label::create(line, font);
         ASSERT_TRUE(label->hasFont());
         EXPECT_LE(label->getContentSize().width * row.scale, row.maxDesignWidth) << "too wide: " << line;
       }
