@@ -118,6 +118,15 @@ void MyGame::SetCurrent(MyGame* game) {
     delete old;
 }
 
+MyGame* MyGame::MakeTutorialGame() {
+    MyGame* g = new MyGame("1", "1_1", "WINLDNSOZERQKMTP", "0000000000000000", "FJO`3~ABCFJK`9", "0`RaiderMan`1`m6", 0);
+    g->HandleOJoin("1_1`1`Jane`4`m2");
+    g->HandleOPlay(1, "DOT", 3, 3);
+    g->HandleOPlay(1, "HEATED", 6, 9);
+    g->isTutorial = true;
+    return g;
+}
+
 void MyGame::InitTileTypes() { BoardRules::InitTileTypes(); }
 
 void MyGame::GetLetterScores() { BoardRules::InitLetterScores(); }

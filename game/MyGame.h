@@ -77,6 +77,10 @@ public:
     MyGame& operator=(const MyGame&) = delete;
     // Makes `game` the game in progress, freeing the one it replaces (a no-op for the same game).
     static void SetCurrent(MyGame* game);
+    // The scripted tutorial game on its fixed board, the opponent's two plays applied; not current.
+    static MyGame* MakeTutorialGame();
+    // Makes the tutorial game current and opens the game scene (defined with the tutorial script).
+    static void ShowTutorial();
 
     // --- board tables (start-up) and board maths
     static void InitTileTypes();

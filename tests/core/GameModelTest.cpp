@@ -282,6 +282,29 @@ TEST_F(GameModel, ClockRunsOnTheEngineClock) {
     EXPECT_FLOAT_EQ(g->GetTimeRemaining(), 60.0f);
 }
 
+TEST_F(GameModel, TutorialGameIsScriptedAndNeverRunsOut) {
+    MyGame* g = MyGame::MakeTutorialGame();
+    MyGame::SetCurrent(g);
+    EXPECT_TRUE(g->isTutorial);
+    EXPECT_EQ(g->wordMap.size(), 2u);
+    EXPECT_EQ(g->wordMap.at("NET")->path, "FJO");
+    EXPECT_EQ(g->wordMap.at("WINNER")->score, 9);
+    ASSERT_NE(g->myPlayer, nullptr);
+    ASSERT_NE(g->opponent, nullptr);
+    EXPECT_EQ(g->myPlayer->name, "RaiderMan");
+    EXPECT_EQ(g->opponent->name, "Jane");
+    EXPECT_EQ(g->opponent->score, 9);
+    EXPECT_EQ(g->opponent->bestWord, "HEATED");
+    EXPECT_EQ(g->position, 2);
+    EXPECT_TRUE(host.calls.empty());  // the opponent's script sends nothing
+    g->StartClock();
+    eng::Clock::advance(600);
+    EXPECT_FLOAT_EQ(g->GetTimeRemaining(), 60.0f);
+    EXPECT_EQ(g->Play("WINNER", "ABCFJK"), PlayValid);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1_1`play`0`WINNER`9`9"}));
+    EXPECT_EQ(g->position, 1);
+}
+
 TEST_F(GameModel, ReplacingTheCurrentGameFreesTheOld) {
     MyGame* a = Make();
     MyGame* b = Make();
