@@ -44,6 +44,7 @@ struct FontSpec {
   int pixelSize;
   Style style;
   bool centreCaps;  // baseline placed so capitals and digits sit in the middle of the line
+  float lineEm;     // line height in ems; 0: the face's own (ascender, descender and line gap)
 };
 
 // Limits and looks, in one place.
@@ -57,13 +58,15 @@ const int kShadowBlur = 2;          // box-blur radius of the shadow
 const float kShadowAlpha = 0.6f;
 
 const FontSpec kFonts[] = {
-    {"MuseoSans_700", kLatoBold, 100, Style::Plain, false},
-    {"MuseoSans_700_outline", kLatoBold, 100, Style::Outline, true},  // level numbers on badges
-    {"MuseoSans_700_shadow", kLatoBold, 100, Style::Shadow, false},
-    {"MuseoSans_900", kLatoBlack, 100, Style::Plain, false},
-    {"MuseoSans_900_Big", kLatoBlack, 160, Style::Plain, true},      // board letters, centred on tiles
-    {"Obelix", kLobster, 100, Style::Plain, false},
-    {"roboto_bold", kRobotoBold, 64, Style::Plain, true},            // letter values
+    {"MuseoSans_700", kLatoBold, 100, Style::Plain, false, 0},
+    {"MuseoSans_700_outline", kLatoBold, 100, Style::Outline, true, 0},  // level numbers on badges
+    {"MuseoSans_700_shadow", kLatoBold, 100, Style::Shadow, false, 0},
+    {"MuseoSans_900", kLatoBlack, 100, Style::Plain, false, 0},
+    // Board letters, centred on their tiles. The board scales a letter by its line height, so a line of
+    // one em (instead of Lato's 1.2) makes the capitals fill about 45 % of a cell rather than 37 %.
+    {"MuseoSans_900_Big", kLatoBlack, 160, Style::Plain, true, 1.0f},
+    {"Obelix", kLobster, 100, Style::Plain, false, 0},
+    {"roboto_bold", kRobotoBold, 64, Style::Plain, true, 0},            // letter values
 };
 
 // One glyph as a straight-alpha RGBA image with its placement relative to the pen on the baseline.
@@ -194,6 +197,7 @@ bool RasteriseFont(FT_Library lib, const FontSpec& spec, const std::vector<uint3
   int ascender = static_cast<int>(std::lround(face->size->metrics.ascender / 64.0));
   int descender = static_cast<int>(std::lround(-face->size->metrics.descender / 64.0));
   int height = static_cast<int>(std::lround(face->size->metrics.height / 64.0));
+  if (spec.lineEm > 0) height = static_cast<int>(std::lround(spec.lineEm * spec.pixelSize));
   int grow = spec.style == Style::Outline ? kOutlineRadius : 0;
   facts->lineHeight = height + 2 * grow + (spec.style == Style::Shadow ? kShadowOffset : 0);
   // Labels are centred on their line box, so the face's line gap is split above and below the glyphs
