@@ -774,6 +774,19 @@ void MockTimesUp(Mock& m) {
   m.SpriteW("gfx/times_up.png", W / 2, (boardTop + boardBottom) / 2, 0.8 * W);
 }
 
+// The lobby as it opens: the logo over the backdrop and the first tip; the controls and the bar are
+// still out of sight.
+void MockLogo(Mock& m) {
+  const double W = Mock::kW, Hh = Mock::kH;
+  m.Cover("gfx/backdrop.jpg");
+  m.SpriteW("gfx/logo.png", W / 2, Hh / 2, 0.85 * W);
+  std::string tip = "Longer words score more points!";
+  double tw = m.TextW(tip, fonts::LatoBold, 0.44);
+  m.Sprite("gfx/bg_tip.png", W / 2, Hh - 270, (tw + 90) / m.W("gfx/bg_tip.png"), (44 + 40 + 20) / m.H("gfx/bg_tip.png"),
+           0.5, 0.5, 0xFFFFFF, 80 / 255.0);
+  m.Text(tip, fonts::LatoBold, 0.44, W / 2, Hh - 270, 0.5, 0.5, Color::Grey(1, 220 / 255.0));
+}
+
 // The first tutorial step: the dark shade, the band with the text and the faint skip button.
 void MockTutorial(Mock& m) {
   const double W = Mock::kW, Hh = Mock::kH;
@@ -799,7 +812,7 @@ bool MockScreens(const std::string& out) {
   for (const Screen& sc : {Screen{"mock_results.png", MockResults}, Screen{"mock_profile.png", MockProfile},
                            Screen{"mock_settings.png", MockSettings}, Screen{"mock_waiting.png", MockWaiting},
                            Screen{"mock_pause.png", MockPause}, Screen{"mock_times_up.png", MockTimesUp},
-                           Screen{"mock_tutorial.png", MockTutorial}}) {
+                           Screen{"mock_tutorial.png", MockTutorial}, Screen{"mock_logo.png", MockLogo}}) {
     Mock m(out);
     sc.draw(m);
     ok = m.Save(sc.file) && ok;
