@@ -37,7 +37,15 @@ void DrawContext::flush() {
   quads_.clear();
 }
 
+// The raw form is what a node doing its own clipping calls: it replaces the clipping in force, so a
+// clip node nested inside it intersects with its box and restores it when done.
 void DrawContext::setScissor(bool enabled, int x, int y, int width, int height) {
+  scissorStack_.clear();
+  if (enabled) scissorStack_.push_back(Box{true, x, y, std::max(0, width), std::max(0, height)});
+  applyScissor(enabled, x, y, width, height);
+}
+
+void DrawContext::applyScissor(bool enabled, int x, int y, int width, int height) {
   flush();
   if (renderer_) renderer_->SetScissor(enabled, x, y, std::max(0, width), std::max(0, height));
 }
@@ -53,16 +61,16 @@ void DrawContext::pushScissor(int x, int y, int w, int h) {
     h = std::max(0, y1 - y0);
   }
   scissorStack_.push_back(Box{true, x, y, std::max(0, w), std::max(0, h)});
-  setScissor(true, x, y, w, h);
+  applyScissor(true, x, y, w, h);
 }
 
 void DrawContext::popScissor() {
   if (!scissorStack_.empty()) scissorStack_.pop_back();
   if (scissorStack_.empty()) {
-    setScissor(false, 0, 0, 0, 0);
+    applyScissor(false, 0, 0, 0, 0);
   } else {
     const Box& b = scissorStack_.back();
-    setScissor(b.on, b.x, b.y, b.w, b.h);
+    applyScissor(b.on, b.x, b.y, b.w, b.h);
   }
 }
 

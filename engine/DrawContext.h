@@ -21,6 +21,7 @@ class DrawContext {
   void flush();
 
   // --- state (each flushes first)
+  // Replaces the clipping in force (window or target pixels, origin bottom-left); false: none.
   void setScissor(bool enabled, int x, int y, int width, int height);
   // Nested clipping: the new box is the intersection with the one in force.
   void pushScissor(int x, int y, int width, int height);
@@ -33,6 +34,7 @@ class DrawContext {
 
  private:
   struct Box { bool on; int x, y, w, h; };
+  void applyScissor(bool enabled, int x, int y, int width, int height);
   Renderer* renderer_ = nullptr;
   std::vector<Quad> quads_;
   TextureId texture_ = 0;

@@ -119,7 +119,13 @@ const std::string& Node::getString() const { return EmptyString; }
 void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0, child ? child->tag_ : InvalidTag); }
 void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->tag_ : InvalidTag); }
 void Node::addChild(Node* child, int localZOrder, int tag) {
-  if (!child || child == this) return;
+  if (!child) return;
+  for (Node* p = this; p; p = p->parent_) {
+    if (p == child) {
+      log("node: a %s cannot become a child of itself or of its own subtree, ignored", child->kindName());
+      return;
+    }
+  }
   if (child->parent_) {
     log("node: addChild of a %s that already has a parent, ignored", child->kindName());
     return;

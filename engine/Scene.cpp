@@ -30,6 +30,23 @@ bool Layer::init() {
   return true;
 }
 
+void Layer::setKeypadEnabled(bool enabled) {
+  keypad_ = enabled;
+  KeypadDispatcher* keys = Director::getInstance()->getKeypadDispatcher();
+  if (enabled && running_) keys->addReceiver(this);
+  if (!enabled) keys->removeReceiver(this);
+}
+
+void Layer::onEnter() {
+  Node::onEnter();
+  if (keypad_) Director::getInstance()->getKeypadDispatcher()->addReceiver(this);
+}
+
+void Layer::onExit() {
+  if (keypad_) Director::getInstance()->getKeypadDispatcher()->removeReceiver(this);
+  Node::onExit();
+}
+
 LayerColor* LayerColor::create(const Color4B& color) {
   Size s = Director::getInstance()->getWinSize();
   return create(color, s.width, s.height);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Node.h"
+#include "engine/Touch.h"
 
 namespace eng {
 
@@ -13,11 +14,20 @@ class Scene : public Node {
   const char* kindName() const override { return "Scene"; }
 };
 
-class Layer : public Node {
+// A layer can take the back key: with setKeypadEnabled(true) its keyBackClicked() is called while it
+// is in the running scene (registered on enter, unregistered on exit).
+class Layer : public Node, public KeypadReceiver {
  public:
   static Layer* create();  // window-sized; its origin sits at its position whatever the anchor
   bool init() override;
   const char* kindName() const override { return "Layer"; }
+  void setKeypadEnabled(bool enabled);
+  bool isKeypadEnabled() const { return keypad_; }
+  void onEnter() override;
+  void onExit() override;
+
+ private:
+  bool keypad_ = false;
 };
 
 class LayerColor : public Layer {

@@ -88,6 +88,40 @@ TEST_F(DrawTest, ClipNodeScissorsItsSubtreeInWorldPixelsAndNests) {
   EXPECT_FALSE(d[2].scissor);
 }
 
+// A node clipping on its own through the draw context, as a game node may; an engine clip node
+// inside it intersects with its box and gives it back.
+class SelfClip : public Node {
+ public:
+  static SelfClip* create() {
+    auto* n = new SelfClip();
+    n->autorelease();
+    return n;
+  }
+  void visit(DrawContext& ctx, const AffineTransform& parent) override {
+    ctx.setScissor(true, 0, 0, 100, 100);
+    Node::visit(ctx, parent);
+    ctx.setScissor(false, 0, 0, 0, 0);
+  }
+};
+
+TEST_F(DrawTest, OwnScissorAndNestedClipNodesCombine) {
+  Scene* scene = RunScene();
+  SelfClip* outer = SelfClip::create();
+  scene->addChild(outer);
+  ClipNode* inner = ClipNode::create(Rect(50, 50, 100, 100));
+  outer->addChild(inner);
+  inner->addChild(Sprite::create("gfx/red.png"));
+  outer->addChild(Sprite::create("gfx/wide.png"));  // after the nested clip: the outer box again
+  scene->addChild(Sprite::create("gfx/red.png"));
+  Frame();
+  const auto& d = null()->draws();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(std::vector<int>(d[0].scissorBox, d[0].scissorBox + 4), (std::vector<int>{50, 50, 50, 50}));
+  EXPECT_TRUE(d[1].scissor);
+  EXPECT_EQ(std::vector<int>(d[1].scissorBox, d[1].scissorBox + 4), (std::vector<int>{0, 0, 100, 100}));
+  EXPECT_FALSE(d[2].scissor);
+}
+
 TEST_F(DrawTest, RenderTextureDrawsNodesIntoItsTargetWithTheirBlendAndShowsThemFlipped) {
   Scene* scene = RunScene();
   RenderTexture* rt = RenderTexture::create(64, 32);

@@ -145,7 +145,16 @@ TEST_F(NodeTest, ParentOwnsChildrenAndRemovalReleasesThem) {
   child->removeFromParentAndCleanup(true);
   EXPECT_EQ(Ref::liveCount(), before + 1);  // the child is gone
   EXPECT_EQ(parent->getChildrenCount(), 0u);
-  parent->addChild(Node::create());
+  Node* grandchild = Node::create();
+  parent->addChild(grandchild);
+  {
+    LogCapture logs;
+    grandchild->addChild(parent);  // a cycle: refused
+    parent->addChild(grandchild);  // already a child: refused
+    EXPECT_EQ(logs.lines.size(), 2u);
+  }
+  EXPECT_EQ(parent->getParent(), nullptr);
+  EXPECT_EQ(parent->getChildrenCount(), 1u);
   parent->release();  // the subtree goes with it
   AutoreleasePool::drain();
   EXPECT_EQ(Ref::liveCount(), before);

@@ -120,5 +120,35 @@ TEST_F(TouchTest, BackKeyReachesEveryRegisteredReceiverOnce) {
   EXPECT_EQ(b.hits, 1);
 }
 
+// A screen layer takes the back key only while it is in the running scene.
+class BackLayer : public Layer {
+ public:
+  static BackLayer* create() {
+    auto* l = new BackLayer();
+    l->init();
+    l->autorelease();
+    return l;
+  }
+  void keyBackClicked() override { hits++; }
+  int hits = 0;
+};
+
+TEST_F(TouchTest, LayersTakeTheBackKeyWhileInTheRunningScene) {
+  KeypadDispatcher* keys = director()->getKeypadDispatcher();
+  BackLayer* screen = BackLayer::create();
+  RefPtr<BackLayer> keep(screen);
+  screen->setKeypadEnabled(true);
+  keys->dispatchBack();
+  EXPECT_EQ(screen->hits, 0) << "not entered yet";
+  Scene* scene = RunScene();
+  scene->addChild(screen);
+  keys->dispatchBack();
+  EXPECT_EQ(screen->hits, 1);
+  director()->replaceScene(Scene::create());
+  Frame();
+  keys->dispatchBack();
+  EXPECT_EQ(screen->hits, 1) << "left with its scene";
+}
+
 }  // namespace
 }  // namespace enginetest
