@@ -1,4 +1,5 @@
 // Host operations the rest of the game calls; most forward to a wrapper, a few add a rule of their own.
+#include <climits>
 #include <cstdlib>
 
 #include "economy/MyLevel.h"
@@ -97,7 +98,10 @@ void VexelUtil::DownloadFile(const std::string& name, const std::string& localPa
                              long leastInterval) {
   auto it = MyDownloads.find(name);
   if (it != MyDownloads.end() && SecondsSince2013() < it->second) return;
-  if (leastInterval >= 0) MyDownloads[name] = SecondsSince2013() + leastInterval;
+  if (leastInterval >= 0) {
+    long now = SecondsSince2013();
+    MyDownloads[name] = leastInterval > LONG_MAX - now ? LONG_MAX : now + leastInterval;
+  }
   eng::log("cp1 DownloadFile %s", name.c_str());
   std::string url = AWS_S3 + name;
   if (noCache) {

@@ -50,13 +50,15 @@ void VexelUtil::IncrNoLaunches() {
 }
 
 // A stored time that is not a number reads as 0, so the message is due; one in the future (clock set
-// back) keeps the message away until the clock has passed it by a day.
+// back) keeps the message away until the clock has passed it by a day. The stored text is outside
+// input as far as this code knows (a damaged store), so its extremes must not overflow.
 bool VexelUtil::NeedDisplayMessage(const std::string& key) {
   std::string stored = GetPrefString(key, "");
   if (stored.empty()) return true;
   if (stored == "Ignore") return false;
   long t = atol(stored.c_str());
-  return static_cast<long>(SecondsSince2013()) - t > MessageDelaySeconds;
+  // now - t > delay, arranged so that a stored value at the ends of long cannot overflow.
+  return t < static_cast<long>(SecondsSince2013()) - MessageDelaySeconds;
 }
 
 bool VexelUtil::HasMadePurchase() { return DevHasMadePurchase || GetPrefBool("HasMadePurchase", false); }

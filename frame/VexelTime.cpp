@@ -1,5 +1,6 @@
 // The game's clocks. All time is read from the engine clock so that a manual clock (tests, driver
 // mode) moves the second counter and the elapsed-time measures too.
+#include <climits>
 #include <cmath>
 
 #include "engine/Clock.h"
@@ -36,5 +37,7 @@ int VexelUtil::GetElapsedTime(timeval start) {
   timeval now = GetTimeOfDay();
   double ms = static_cast<double>(now.tv_sec - start.tv_sec) * 1000.0 +
               static_cast<double>(now.tv_usec - start.tv_usec) / 1000.0 + 0.5;
-  return static_cast<int>(std::trunc(ms));
+  ms = std::trunc(ms);
+  if (!(ms > INT_MIN && ms < INT_MAX)) return ms > 0 ? INT_MAX : INT_MIN;  // a start from another age
+  return static_cast<int>(ms);
 }

@@ -104,6 +104,10 @@ TEST_F(FramePrefs, PostponedMessageIsDueAfterMoreThanADay) {
 
   host.prefs["RateApp"] = std::string("not a number");
   EXPECT_TRUE(VexelUtil::NeedDisplayMessage("RateApp"));
+  host.prefs["RateApp"] = std::string("-99999999999999999999999");  // atol saturates: no overflow after
+  EXPECT_TRUE(VexelUtil::NeedDisplayMessage("RateApp"));
+  host.prefs["RateApp"] = std::string("99999999999999999999999");
+  EXPECT_FALSE(VexelUtil::NeedDisplayMessage("RateApp"));
 
   // A time in the future (clock set back) keeps the message away until a day past it.
   host.prefs["RateApp"] = std::to_string(VexelUtil::SecondsSince2013() + 1000);

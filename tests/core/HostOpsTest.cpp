@@ -1,4 +1,5 @@
 // Host operations with a rule of their own, checked against the recording fake host.
+#include <climits>
 #include <thread>
 
 #include "economy/MyLevel.h"
@@ -98,6 +99,10 @@ TEST_F(HostOps, DownloadsWaitTheirIntervalAndNoCacheAddsARandomParameter) {
 
   for (int i = 0; i < 3; i++) VexelUtil::DownloadFile("every.txt", "/d/e", false, -1);
   EXPECT_EQ(host.Count("DownloadFile"), 5);
+
+  VexelUtil::DownloadFile("once.txt", "/d/o", false, LONG_MAX);  // no overflow of the due time
+  VexelUtil::DownloadFile("once.txt", "/d/o", false, LONG_MAX);
+  EXPECT_EQ(host.Count("DownloadFile"), 6);
 
   srand48(7);
   VexelUtil::DownloadFile("fresh.txt", "/d/f", true, -1);
