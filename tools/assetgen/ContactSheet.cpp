@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -335,6 +337,24 @@ class Mock {
     DrawText(canvas_, st, text, x, y, ax, ay);
   }
   double TextW(const std::string& text, const char* font, double scale) { return TextInk(font, 100 * scale, text).w; }
+  // Size and line height of one of the output's bitmap fonts (the values of its "info" and "common"
+  // lines); the fallback when the font is missing.
+  std::pair<double, double> FontMetrics(const std::string& name, double size, double lineHeight) {
+    FILE* f = std::fopen((out_ + "fonts_bm/" + name + ".fnt").c_str(), "r");
+    if (!f) return {size, lineHeight};
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+      std::string l = line;
+      auto value = [&](const char* key) {
+        size_t at = l.find(key);
+        return at == std::string::npos ? -1.0 : std::atof(l.c_str() + at + std::strlen(key));
+      };
+      if (l.rfind("info ", 0) == 0 && value(" size=") > 0) size = value(" size=");
+      if (l.rfind("common ", 0) == 0 && value(" lineHeight=") > 0) lineHeight = value(" lineHeight=");
+    }
+    std::fclose(f);
+    return {size, lineHeight};
+  }
   void Rect(double x, double y, double w, double h, const Color& c) {
     FillColor(canvas_.cr(), [=](cairo_t* k) { cairo_rectangle(k, x, y, w, h); }, c);
   }
@@ -369,6 +389,9 @@ class Mock {
     static const std::map<char, std::pair<unsigned, std::string>> kTypes = {
         {'1', {0x19A608, "DL"}}, {'2', {0x7588FF, "TL"}}, {'3', {0xEBBD00, "DW"}}, {'4', {0xFA1CD3, "TW"}}};
     double cell = size / std::max(cols, rows), tileScale = cell * 1.11 / W("gfx/tile.png");
+    // The board scales its letter label to 0.62 of a cell high and its value label to 0.16.
+    auto [bigSize, bigLine] = FontMetrics("MuseoSans_900_Big", 160, 192);
+    auto [valueSize, valueLine] = FontMetrics("roboto_bold", 64, 75);
     auto centre = [&](int i) {
       int r = i / cols, c = i % cols;
       return std::pair<double, double>{ax + size / 2 - (cols * 0.5 - 0.5) * cell + c * cell,
@@ -390,11 +413,11 @@ class Mock {
       auto look = looks.find(i);
       Sprite(look == looks.end() ? "gfx/tile.png" : look->second, x, y, tileScale, tileScale);
       bool onPath = std::find(path.begin(), path.end(), i) != path.end();
-      Text(std::string(1, letters[i]), fonts::LatoBlack, cell * 0.62 / 192 * 1.6, x - 0.01 * cell, y, 0.5, 0.5,
+      Text(std::string(1, letters[i]), fonts::LatoBlack, cell * 0.62 / bigLine * bigSize / 100, x - 0.01 * cell, y, 0.5, 0.5,
            onPath ? Color::Hex(0xE23030) : Color::Hex(0x444444));
       if (bonus) {
         int v = kValues[letters[i] - 'A'] - '0';
-        Text(std::to_string(v == 0 ? 10 : v), fonts::RobotoBold, cell * 0.16 / 75 * 0.64, x + 0.31 * cell,
+        Text(std::to_string(v == 0 ? 10 : v), fonts::RobotoBold, cell * 0.16 / valueLine * valueSize / 100, x + 0.31 * cell,
              y - 0.28 * cell, 0.5, 0.5, Color::Hex(0x333333, 160 / 255.0));
       }
       if (hasBonus) {
