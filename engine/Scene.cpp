@@ -32,18 +32,24 @@ bool Layer::init() {
 
 void Layer::setKeypadEnabled(bool enabled) {
   keypad_ = enabled;
+  KeypadReceiver* r = receiver();
+  if (!r) return;
   KeypadDispatcher* keys = Director::getInstance()->getKeypadDispatcher();
-  if (enabled && running_) keys->addReceiver(this);
-  if (!enabled) keys->removeReceiver(this);
+  if (enabled && running_) keys->addReceiver(r);
+  if (!enabled) keys->removeReceiver(r);
 }
 
 void Layer::onEnter() {
   Node::onEnter();
-  if (keypad_) Director::getInstance()->getKeypadDispatcher()->addReceiver(this);
+  if (keypad_) {
+    if (KeypadReceiver* r = receiver()) Director::getInstance()->getKeypadDispatcher()->addReceiver(r);
+  }
 }
 
 void Layer::onExit() {
-  if (keypad_) Director::getInstance()->getKeypadDispatcher()->removeReceiver(this);
+  if (keypad_) {
+    if (KeypadReceiver* r = receiver()) Director::getInstance()->getKeypadDispatcher()->removeReceiver(r);
+  }
   Node::onExit();
 }
 

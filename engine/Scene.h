@@ -14,9 +14,10 @@ class Scene : public Node {
   const char* kindName() const override { return "Scene"; }
 };
 
-// A layer can take the back key: with setKeypadEnabled(true) its keyBackClicked() is called while it
-// is in the running scene (registered on enter, unregistered on exit).
-class Layer : public Node, public KeypadReceiver {
+// A layer that is also a KeypadReceiver can take the back key: with setKeypadEnabled(true) its
+// keyBackClicked() is called while it is in the running scene (registered on enter, unregistered on
+// exit). A layer that is no KeypadReceiver ignores the setting.
+class Layer : public Node {
  public:
   static Layer* create();  // window-sized; its origin sits at its position whatever the anchor
   bool init() override;
@@ -27,6 +28,7 @@ class Layer : public Node, public KeypadReceiver {
   void onExit() override;
 
  private:
+  KeypadReceiver* receiver() { return dynamic_cast<KeypadReceiver*>(this); }
   bool keypad_ = false;
 };
 

@@ -121,7 +121,7 @@ TEST_F(TouchTest, BackKeyReachesEveryRegisteredReceiverOnce) {
 }
 
 // A screen layer takes the back key only while it is in the running scene.
-class BackLayer : public Layer {
+class BackLayer : public Layer, public KeypadReceiver {
  public:
   static BackLayer* create() {
     auto* l = new BackLayer();
