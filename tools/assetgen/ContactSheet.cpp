@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,7 @@ class Mock {
   static constexpr int kW = 1536, kH = 2731;
   static constexpr double kStatus = 92;
 
-  explicit Mock(const std::string& out) : out_(out), canvas_(kW, kH) {
+  Mock(const std::string& out, std::set<std::string>& missing) : out_(out), canvas_(kW, kH), missing_(missing) {
     cairo_set_source_rgb(canvas_.cr(), 0.2, 0.2, 0.25);
     cairo_paint(canvas_.cr());
   }
@@ -278,9 +279,13 @@ class Mock {
     std::string path = out_ + rel;
     cairo_surface_t* s = access(path.c_str(), R_OK) == 0 ? ReadImage(path) : nullptr;
     if (!s) {
-      std::fprintf(stderr, "assetgen: contact: %s is missing\n", rel.c_str());
-      // Only the interface pictures are this generator's business; rooms and avatars may come later.
-      if (rel.rfind("gfx/", 0) == 0) ok_ = false;
+      // A missing interface picture is a fault; rooms and avatars are absent when only some generators
+      // ran, and the mocks are drawn without them.
+      if (rel.rfind("gfx/", 0) == 0) {
+        std::fprintf(stderr, "assetgen: contact: %s is missing\n", rel.c_str());
+        ok_ = false;
+      }
+      missing_.insert(rel);
     }
     cache_[rel] = s;
     return s;
@@ -448,6 +453,7 @@ class Mock {
   std::string out_;
   Canvas canvas_;
   std::map<std::string, cairo_surface_t*> cache_;
+  std::set<std::string>& missing_;
   bool ok_ = true;
 };
 
@@ -828,6 +834,7 @@ void MockTutorial(Mock& m) {
 
 bool MockScreens(const std::string& out) {
   bool ok = true;
+  std::set<std::string> missing;
   struct Screen {
     const char* file;
     void (*draw)(Mock&);
@@ -836,35 +843,38 @@ bool MockScreens(const std::string& out) {
                            Screen{"mock_settings.png", MockSettings}, Screen{"mock_waiting.png", MockWaiting},
                            Screen{"mock_pause.png", MockPause}, Screen{"mock_times_up.png", MockTimesUp},
                            Screen{"mock_tutorial.png", MockTutorial}, Screen{"mock_logo.png", MockLogo}}) {
-    Mock m(out);
+    Mock m(out, missing);
     sc.draw(m);
     ok = m.Save(sc.file) && ok;
   }
   {
-    Mock m(out);
+    Mock m(out, missing);
     MockGame(m, false);
     ok = m.Save("mock_game.png") && ok;
   }
   {
-    Mock m(out);
+    Mock m(out, missing);
     MockGame(m, true);
     ok = m.Save("mock_extra_time.png") && ok;
   }
   {
-    Mock m(out);
+    Mock m(out, missing);
     MockLobby(m, false, false);
     ok = m.Save("mock_lobby.png") && ok;
   }
   {
-    Mock m(out);
+    Mock m(out, missing);
     MockLobby(m, true, false);
     ok = m.Save("mock_store.png") && ok;
   }
   {
-    Mock m(out);
+    Mock m(out, missing);
     MockLobby(m, false, true);
     ok = m.Save("mock_dialog.png") && ok;
   }
+  if (!missing.empty())
+    std::printf("assetgen: contact: mock screens drawn without %zu missing pictures (first %s)\n", missing.size(),
+                missing.begin()->c_str());
   return ok;
 }
 
