@@ -1,5 +1,5 @@
 // Interim definition of the profile's start-up step. Until the profile lands, start-up loads no local
-// identity. This file is deleted when the profile defines VexelUtil::GetMyPlayer itself.
+// identity. The definition is weak, so the profile's own takes its place; this file goes once it lands.
 #include "frame/VexelUtil.h"
 
-void VexelUtil::GetMyPlayer() {}
+__attribute__((weak)) void VexelUtil::GetMyPlayer() {}
