@@ -1,12 +1,33 @@
 #include "engine/gl/HeadlessGl.h"
 
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
 #include "engine/Log.h"
 
 namespace eng {
+namespace {
+
+// Marks every library loaded so far (the EGL vendor, the driver and what it pulled in) as never to
+// be unloaded. The driver's allocations and thread-local data then stay valid until the process
+// ends, whoever closes the libraries at exit; leak checkers otherwise see them as leaks from an
+// unknown module, or trip over the stale thread-local blocks.
+void PinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/') {
+          void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+          if (handle) dlclose(handle);  // drops the count just taken; NODELETE stays
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
 
 HeadlessGl::~HeadlessGl() { Close(); }
 
@@ -49,6 +70,7 @@ bool HeadlessGl::Open(int width, int height) {
     Close();
     return false;
   }
+  PinLoadedLibraries();
   if (!MakeScreen(width, height)) {
     Close();
     return false;
@@ -64,8 +86,7 @@ void HeadlessGl::Close() {
     eglDestroyContext(display_, context_);
     context_ = EGL_NO_CONTEXT;
   }
-  // The display stays initialised: EGL hands the same display to the next Open, and terminating it
-  // unloads the driver, which then leaks what it allocated.
+  eglTerminate(display_);
   eglReleaseThread();
   display_ = EGL_NO_DISPLAY;
 }

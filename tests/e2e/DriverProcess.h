@@ -1,0 +1,49 @@
+// glyph-raiders in driver mode as a child process: one JSON command out, one JSON answer back.
+// Each test starts its own program with a fresh data folder (headless, manual clock).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Json = nlohmann::ordered_json;
+
+class DriverProcess {
+ public:
+  // Starts glyph-raiders --driver --headless --manual-clock --data-dir <fresh folder> plus extra args.
+  explicit DriverProcess(const std::vector<std::string>& extraArgs = {});
+  ~DriverProcess();  // closes its input and waits; kills it if it does not end
+
+  bool Running() const { return pid_ > 0; }
+  // Sends a line as it is and returns the answer line ("" on time-out or end of output).
+  std::string SendRaw(const std::string& line);
+  // Sends a command and parses the answer (a discarded value when it is not JSON).
+  Json Send(const Json& command);
+  // Waits for the program to end; its exit status, or -1 after the time-out.
+  int WaitExit(int timeoutSeconds = 30);
+  const std::string& DataDir() const { return dataDir_; }
+
+  static constexpr int AnswerTimeoutSeconds = 60;
+
+ private:
+  int pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buffered_;
+  std::string dataDir_;
+  int exitStatus_ = -1;
+};
+
+// --- the tree
+// Calls fn for each node of a tree answer, depth first.
+template <class Fn>
+void ForEachNode(const Json& node, Fn&& fn) {
+  fn(node);
+  if (node.contains("children")) {
+    for (const Json& child : node["children"]) ForEachNode(child, fn);
+  }
+}
+
+}  // namespace e2e
