@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -520,24 +521,38 @@ cairo_surface_t* ReadImage(const std::string& path) {
     std::fprintf(stderr, "assetgen: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
     return nullptr;
   }
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_stdio_src(&d, f);
-  if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) {
-    std::fprintf(stderr, "assetgen: %s is not a JPEG\n", path.c_str());
+  // libjpeg's default error handler exits the program: a damaged file must only fail this read, so its
+  // errors jump back here instead.
+  struct ErrorJump {
+    jpeg_error_mgr mgr;
+    jmp_buf back;
+  };
+  jpeg_decompress_struct d{};
+  ErrorJump err;
+  d.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorJump*>(c->err)->back, 1); };
+  err.mgr.output_message = [](j_common_ptr) {};
+  std::vector<unsigned char> row;
+  cairo_surface_t* volatile s = nullptr;
+  if (setjmp(err.back)) {
+    char message[JMSG_LENGTH_MAX];
+    err.mgr.format_message(reinterpret_cast<j_common_ptr>(&d), message);
+    std::fprintf(stderr, "assetgen: cannot read %s: %s\n", path.c_str(), message);
     jpeg_destroy_decompress(&d);
     std::fclose(f);
+    if (s) cairo_surface_destroy(s);
     return nullptr;
   }
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
   int w = static_cast<int>(d.output_width), h = static_cast<int>(d.output_height);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
-  std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+  row.resize(static_cast<size_t>(w) * 3);
   while (d.output_scanline < d.output_height) {
     int y = static_cast<int>(d.output_scanline);
     JSAMPROW rp = row.data();
