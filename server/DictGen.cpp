@@ -1,7 +1,8 @@
-// glyph-dictgen SOURCE BLOCKLIST OUT: builds the server's word list at build time. From the system word
+// glyph-dictgen SOURCE OUT [--plurals] EXCLUDE... [--exact] EXCLUDE...: builds the server's word list at build time. From the system word
 // list it keeps the lines that are 3 to 16 lower-case letters a-z (so proper nouns, abbreviations in capitals,
-// possessives and accented words drop out), removes every blocklisted word with its plain plurals, and writes
-// the rest sorted, one per line.
+// possessives and accented words drop out), removes every word of the exclusion lists (offensive words, the
+// abbreviations spelled in lower case), the lists after --plurals with their plain plurals, and writes the
+// rest sorted, one per line.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -18,23 +19,36 @@ static bool IsWordLine(const std::string& s) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: glyph-dictgen SOURCE BLOCKLIST OUT\n");
+  if (argc < 4) {
+    fprintf(stderr, "usage: glyph-dictgen SOURCE OUT [--plurals] EXCLUDE... [--exact] EXCLUDE...\n");
     return 2;
   }
-  std::ifstream src(argv[1]), block(argv[2]);
-  if (!src || !block) {
-    fprintf(stderr, "glyph-dictgen: cannot read %s or %s\n", argv[1], argv[2]);
+  std::ifstream src(argv[1]);
+  if (!src) {
+    fprintf(stderr, "glyph-dictgen: cannot read %s\n", argv[1]);
     return 1;
   }
   std::set<std::string> blocked;
   std::string line;
-  while (std::getline(block, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    blocked.insert(line);
-    blocked.insert(line + "s");
-    blocked.insert(line + "es");
+  bool plurals = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--plurals" || std::string(argv[i]) == "--exact") {
+      plurals = std::string(argv[i]) == "--plurals";
+      continue;
+    }
+    std::ifstream block(argv[i]);
+    if (!block) {
+      fprintf(stderr, "glyph-dictgen: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    while (std::getline(block, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      blocked.insert(line);
+      if (!plurals) continue;
+      blocked.insert(line + "s");
+      blocked.insert(line + "es");
+    }
   }
   std::vector<std::string> words;
   size_t dropped = 0;
@@ -49,7 +63,7 @@ int main(int argc, char** argv) {
   }
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
-  std::string tmp = std::string(argv[3]) + ".tmp";
+  std::string tmp = std::string(argv[2]) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     for (auto& w : words) out << w << '\n';
@@ -58,8 +72,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (std::rename(tmp.c_str(), argv[3]) != 0) {
-    fprintf(stderr, "glyph-dictgen: cannot rename to %s\n", argv[3]);
+  if (std::rename(tmp.c_str(), argv[2]) != 0) {
+    fprintf(stderr, "glyph-dictgen: cannot rename to %s\n", argv[2]);
     return 1;
   }
   printf("glyph-dictgen: %zu words written, %zu blocked\n", words.size(), dropped);

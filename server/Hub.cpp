@@ -97,6 +97,14 @@ void MyHub::CloseAll() {
   for (auto& [id, c] : clients) c->link->Close();
 }
 
+void MyHub::ReleaseAll() {
+  std::lock_guard<std::mutex> lock(mutex);
+  clients.clear();
+  for (auto& q : queues) q.clear();
+  for (auto& [id, g] : games)
+    for (auto& seat : g->seats) seat.client = 0;
+}
+
 void MyHub::SendTo(uint64_t id, std::string text) {
   if (!id) return;
   auto it = clients.find(id);

@@ -64,6 +64,8 @@ class MyHub {
   void Tick(double now);
   // Closes every connection's link (shutdown).
   void CloseAll();
+  // Forgets every connection and its link, once the transport has stopped (its links must not outlive it).
+  void ReleaseAll();
 
   MyMetrics& Metrics() { return metrics; }
   std::string MetricsText();

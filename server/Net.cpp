@@ -375,4 +375,6 @@ void GlyphServer::Shutdown() {
   s.ioc.stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  // Connections still open hold sockets of the io_context: they go with its handlers, never after it.
+  s.hub->ReleaseAll();
 }

@@ -41,7 +41,8 @@ TEST(Dictionary, BuiltListHoldsPlainWordsWithoutBlocklisted) {
   EXPECT_GT(d.WordCount(), 100000u);
   for (const char* w : {"raider", "glyph", "zebra", "quiz", "cat"}) EXPECT_TRUE(d.Contains(w)) << w;
   // Proper nouns, possessives, and the blocklist with its plurals are gone.
-  for (const char* w : {"london", "shit", "shits", "bitches", "fuck"}) EXPECT_FALSE(d.Contains(w)) << w;
+  for (const char* w : {"london", "shit", "shits", "bitches", "fuck", "etc", "mph", "govt"}) EXPECT_FALSE(d.Contains(w)) << w;
+  EXPECT_TRUE(d.Contains("voles"));  // abbreviations go exactly, not with plurals ("vol")
   std::ifstream block(std::string(GLYPH_TEST_FIXTURES) + "/../../../server/data/blocklist.txt");
   ASSERT_TRUE(block);
   std::string line;
