@@ -2,7 +2,9 @@
 // over a checkerboard (so transparency shows), written to review/contact_sheet*.png. Pictures that the
 // game tints are shown a second time tinted with a colour the game uses, since their own white and grey
 // says little about how they look on screen. A mock board (review/board_preview.png) shows the tile
-// pictures together the way the game screen lays them out.
+// pictures together, and mock screens (review/mock_*.png: game, extra time, pause, time up, tutorial,
+// lobby, logo, store, dialog, waiting panel, results, profile, settings) place every picture the way
+// the layout does on the reference screen, so they can be judged in context.
 #include <dirent.h>
 #include <unistd.h>
 
