@@ -1,7 +1,8 @@
 // The scheduler: callbacks per target, run every frame, at an interval, or once after a delay,
 // with a repeat count. The director ticks it once per frame (never while paused). Scheduling,
 // unscheduling (of itself or another) and pausing from inside a callback are all safe: removed
-// callbacks are never called again, new ones start on the next tick.
+// callbacks are never called again, new ones start on the next tick. Main thread only: other
+// threads hand work over through MainThreadQueue (NotificationCenter.h).
 #pragma once
 
 #include <climits>
@@ -19,8 +20,8 @@ class Scheduler {
  public:
   static constexpr unsigned RepeatForever = UINT_MAX;
 
-  // Runs `fn` for `target` under `key`: first after `delay` seconds (the next tick when 0), then
-  // every `interval` seconds (every tick when 0), `repeat` more times after the first run
+  // Runs `fn` for `target` under `key`: first after `delay` seconds when a delay is given, else after
+  // one interval; then every `interval` seconds (every tick when 0), `repeat` more times after the first run
   // (RepeatForever: until unscheduled). `dt` is the time since the previous run (or since
   // scheduling). Scheduling an existing target+key changes its interval, repeat and delay.
   void schedule(SchedulerFunc fn, const void* target, const std::string& key, float interval,

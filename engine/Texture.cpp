@@ -56,6 +56,7 @@ struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool damaged;  // a warning: libjpeg would fill the missing part with grey
 };
 
 void JpegFail(j_common_ptr info) {
@@ -64,7 +65,13 @@ void JpegFail(j_common_ptr info) {
   std::longjmp(err->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+void JpegMessage(j_common_ptr info, int level) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  if (level < 0 && !err->damaged) {
+    err->damaged = true;
+    (*info->err->format_message)(info, err->message);
+  }
+}
 
 // libjpeg reports fatal errors through longjmp; this frame holds only trivially destructible
 // state between setjmp and the jump, and the rows go into a buffer owned by the caller.
@@ -73,8 +80,9 @@ bool DecodeJpegRows(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb,
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
+  err.mgr.emit_message = JpegMessage;
   err.message[0] = 0;
+  err.damaged = false;
   if (setjmp(err.jump)) {
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
     jpeg_destroy_decompress(&info);
@@ -100,6 +108,10 @@ bool DecodeJpegRows(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb,
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  if (err.damaged) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "damaged data (%s)", err.message);
+    return false;
+  }
   return true;
 }
 

@@ -23,7 +23,7 @@ struct Image {
 
   // Decodes PNG or JPEG bytes; false and a message in *error for anything else or a damaged file.
   static bool decode(const uint8_t* data, size_t size, Image* out, std::string* error);
-  static constexpr int MaxSide = 8192;  // larger pictures are refused
+  static constexpr int MaxSide = 4096;  // larger pictures are refused
 };
 
 // --- one texture of the renderer

@@ -46,8 +46,10 @@ std::vector<uint8_t> MakeJpeg(int w, int h) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(size_t(w) * 3, 200);
+  std::vector<uint8_t> row(size_t(w) * 3);
   while (info.next_scanline < info.image_height) {
+    // A busy pattern, so the scan data is long enough to cut into.
+    for (size_t i = 0; i < row.size(); i++) row[i] = uint8_t((i * 37 + info.next_scanline * 91) % 251);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&info, &r, 1);
   }

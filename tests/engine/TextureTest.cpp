@@ -59,17 +59,18 @@ TEST_F(TextureTest, SpritesAreRepicturedByFileNameAndKeepTheirPictureOnFailure) 
 
 TEST_F(TextureTest, BadPictureFilesLogOnceAndGiveAnEmptySpriteOfSizeZero) {
   std::vector<uint8_t> png = MakePng(16, 16, 0x123456ff);
-  std::vector<uint8_t> jpg = MakeJpeg(16, 16);
+  std::vector<uint8_t> jpg = MakeJpeg(64, 64);
   WriteFile(root_ + "/bad/truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
   WriteFile(root_ + "/bad/header-only.png", std::vector<uint8_t>(png.begin(), png.begin() + 8));
   WriteFile(root_ + "/bad/truncated.jpg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 40));
+  WriteFile(root_ + "/bad/cut.jpg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + long(jpg.size() * 6 / 10)));
   WriteFile(root_ + "/bad/garbage.png", std::vector<uint8_t>(300, 0xab));
   WriteFile(root_ + "/bad/empty.png", {});
   std::vector<uint8_t> liar = png;  // a valid signature over a damaged header chunk
   for (size_t i = 12; i < 30 && i < liar.size(); i++) liar[i] ^= 0x5a;
   WriteFile(root_ + "/bad/corrupt-header.png", liar);
   for (const char* file : {"bad/missing.png", "bad/truncated.png", "bad/header-only.png", "bad/truncated.jpg",
-                           "bad/garbage.png", "bad/empty.png", "bad/corrupt-header.png"}) {
+                           "bad/cut.jpg", "bad/garbage.png", "bad/empty.png", "bad/corrupt-header.png"}) {
     SCOPED_TRACE(file);
     Scene* scene = RunScene();
     LogCapture logs;
