@@ -46,6 +46,7 @@ Canvas::~Canvas() {
 
 void Canvas::Paint(const Canvas& other, double x, double y, double alpha) const {
   cairo_save(cr_);
+  cairo_identity_matrix(cr_);
   cairo_set_source_surface(cr_, other.surface(), x, y);
   cairo_paint_with_alpha(cr_, alpha);
   cairo_restore(cr_);

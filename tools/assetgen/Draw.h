@@ -43,7 +43,7 @@ class Canvas {
   cairo_surface_t* surface() const { return surface_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  // Paints another canvas onto this one at (x, y), with an opacity.
+  // Paints another canvas onto this one at pixel (x, y), whatever this one's transformation, with an opacity.
   void Paint(const Canvas& other, double x = 0, double y = 0, double alpha = 1.0) const;
 
  private:

@@ -29,17 +29,22 @@ class Random {
 
 // The lobby's backdrop (covers the screen; the logo and then the room panels sit on its middle): a
 // bright sky gradient, a soft sunburst from behind the panels, drifting light and a few faint letter
-// tiles far in the background.
+// tiles far in the background. Designed on the reference screen (1536 x 2731) but stored at 3/4 of it,
+// 1152 x 2048, within the 2048-pixel texture limit of older phones; its soft content loses nothing.
 bool Backdrop(const std::string& out) {
-  const int W = 1536, H = 2732;
-  Canvas c(W, H);
+  const int W = 1536, H = 2731;
+  const double stored = 0.75;
+  auto scaled = [stored](Canvas& canvas) { cairo_scale(canvas.cr(), stored, stored); };
+  Canvas c(static_cast<int>(std::lround(W * stored)), static_cast<int>(std::lround(H * stored)));
+  scaled(c);
   cairo_t* cr = c.cr();
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 0, W, H); }, 0, H,
                {{0, Color::Hex(0x2BB6F2)}, {0.45, Color::Hex(0x1E86D8)}, {0.8, Color::Hex(0x2358B8)}, {1, Color::Hex(0x2A3F98)}});
   const double cx = W / 2.0, cy = H * 0.46;
   // Sunburst: soft rays that fade towards the middle and the edges.
   {
-    Canvas rays(W, H);
+    Canvas rays(c.width(), c.height());
+    scaled(rays);
     cairo_t* r = rays.cr();
     const int n = 18;
     for (int i = 0; i < n; ++i) {
@@ -55,7 +60,7 @@ bool Backdrop(const std::string& out) {
     cairo_set_source(r, burst);
     cairo_fill(r);
     cairo_pattern_destroy(burst);
-    Blur(rays.surface(), 8);
+    Blur(rays.surface(), 8 * stored);
     c.Paint(rays);
   }
   cairo_pattern_t* glow = RadialGradient(cx, cy, 0, 900, {{0, Color::Hex(0xBFF0FF, 0.45)}, {1, Color::Hex(0xBFF0FF, 0)}});
@@ -63,7 +68,8 @@ bool Backdrop(const std::string& out) {
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
   // Faint tiles and bokeh, blurred together on their own layer.
-  Canvas far(W, H);
+  Canvas far(c.width(), c.height());
+  scaled(far);
   Random rnd(2026);
   const char* letters = "GLYPHRAIDERSWORDQUEST";
   std::vector<std::array<double, 3>> placed;
@@ -92,7 +98,7 @@ bool Backdrop(const std::string& out) {
     double x = rnd.Range(0, W), y = rnd.Range(0, H), r = rnd.Range(20, 90);
     FillColor(far.cr(), [=](cairo_t* k) { Circle(k, x, y, r); }, Color::Grey(1, rnd.Range(0.05, 0.14)));
   }
-  Blur(far.surface(), 10);
+  Blur(far.surface(), 10 * stored);
   c.Paint(far);
   // A soft vignette at the very bottom, so the tip bar and the lower panel edge sit on a calmer field.
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, H * 0.82, W, H * 0.18); }, H * 0.82, H,
