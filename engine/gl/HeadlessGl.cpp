@@ -9,13 +9,12 @@
 #include "engine/Log.h"
 
 namespace eng {
-namespace {
 
 // Marks every library loaded so far (the EGL vendor, the driver and what it pulled in) as never to
 // be unloaded. The driver's allocations and thread-local data then stay valid until the process
 // ends, whoever closes the libraries at exit; leak checkers otherwise see them as leaks from an
 // unknown module, or trip over the stale thread-local blocks.
-void PinLoadedLibraries() {
+void KeepGlDriverLoaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         if (info->dlpi_name && info->dlpi_name[0] == '/') {
@@ -26,8 +25,6 @@ void PinLoadedLibraries() {
       },
       nullptr);
 }
-
-}  // namespace
 
 HeadlessGl::~HeadlessGl() { Close(); }
 
@@ -70,7 +67,7 @@ bool HeadlessGl::Open(int width, int height) {
     Close();
     return false;
   }
-  PinLoadedLibraries();
+  KeepGlDriverLoaded();
   if (!MakeScreen(width, height)) {
     Close();
     return false;

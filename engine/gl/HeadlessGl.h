@@ -8,6 +8,10 @@
 
 namespace eng {
 
+// Keeps the GL driver (and every library loaded so far) in memory until the process ends; call once
+// a context exists. Window hosts call it too: their toolkit unloads the driver at exit otherwise.
+void KeepGlDriverLoaded();
+
 class HeadlessGl {
  public:
   HeadlessGl() = default;

@@ -71,6 +71,7 @@ bool Host::OpenWindow(std::string* error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_));
+  eng::KeepGlDriverLoaded();
   SDL_GL_SetSwapInterval(0);  // the loop paces itself at the director's interval
   return true;
 }

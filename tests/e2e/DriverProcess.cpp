@@ -15,7 +15,7 @@ extern char** environ;
 
 namespace e2e {
 
-DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs) {
+DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool headless) {
   char pattern[] = "/tmp/glyph-e2e-XXXXXX";
   if (const char* made = mkdtemp(pattern)) dataDir_ = made;
   int toChild[2], fromChild[2];
@@ -25,8 +25,8 @@ DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs) {
     close(toChild[1]);
     return;
   }
-  std::vector<std::string> args = {GLYPH_RAIDERS_BIN, "--driver", "--headless", "--manual-clock",
-                                   "--data-dir", dataDir_ + "/data"};
+  std::vector<std::string> args = {GLYPH_RAIDERS_BIN, "--driver", "--manual-clock", "--data-dir", dataDir_ + "/data"};
+  if (headless) args.push_back("--headless");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

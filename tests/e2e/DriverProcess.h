@@ -13,8 +13,8 @@ using Json = nlohmann::ordered_json;
 
 class DriverProcess {
  public:
-  // Starts glyph-raiders --driver --headless --manual-clock --data-dir <fresh folder> plus extra args.
-  explicit DriverProcess(const std::vector<std::string>& extraArgs = {});
+  // Starts glyph-raiders --driver [--headless] --manual-clock --data-dir <fresh folder>/data plus extra args.
+  explicit DriverProcess(const std::vector<std::string>& extraArgs = {}, bool headless = true);
   ~DriverProcess();  // closes its input and waits; kills it if it does not end
 
   bool Running() const { return pid_ > 0; }
