@@ -342,3 +342,33 @@ TEST_F(HubTest, AnInstallIsNeverPairedWithItsOwnStaleConnection) {
 }
 
 }  // namespace
+
+namespace {
+// Plays a whole bot game for an opponent of `level` in room 10; returns the lengths of the bot's words in order.
+std::vector<size_t> BotWords(int level) {
+  MyHubOptions o;
+  o.botWait = 0;
+  o.seed = 11;
+  MyHub hub(BuiltDictionary(), o);
+  auto link = std::make_shared<FakeLink>();
+  uint64_t id = hub.Connect(link, SessionA, "test", 0);
+  hub.Message(id, Wire::JoinRoom("10", "anna", level, "f8", 2000000, 4), 0);
+  std::vector<size_t> lengths;
+  for (double t = 0; t < 100; t += 0.05) {
+    hub.Tick(t);
+    for (auto& m : link->Take())
+      if (m.rfind("o_play:", 0) == 0) lengths.push_back(Wire::Split(m, '`')[2].size());
+  }
+  return lengths;
+}
+}  // namespace
+
+TEST(HubBots, ShareGrowsWithTheOpponentsLevelShortWordsFirst) {
+  auto low = BotWords(1), high = BotWords(100);
+  EXPECT_GE(low.size(), 3u);
+  EXPECT_GT(high.size(), low.size() + 5);
+  // Shorter words come first: the first half of a game's words is on average no longer than the second.
+  size_t half = high.size() / 2, first = 0, second = 0;
+  for (size_t i = 0; i < high.size(); ++i) (i < half ? first : second) += high[i];
+  EXPECT_LE(double(first) / double(half), double(second) / double(high.size() - half));
+}
