@@ -309,14 +309,16 @@ void Node::unscheduleUpdate() { unscheduleKey(UpdateKey); }
 void Node::unscheduleAllCallbacks() {
   if (hasTimers_) Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
 }
+// Only nodes that ever scheduled or ran something touch the services: entering and leaving a big
+// tree costs nothing there, and the scheduler keeps no record of nodes it never served.
 void Node::pauseSchedulerAndActions() {
   Director* d = Director::getInstance();
-  d->getScheduler()->pauseTarget(this);
+  if (hasTimers_) d->getScheduler()->pauseTarget(this);
   if (hasActions_) d->getActionManager()->pauseTarget(this);
 }
 void Node::resumeSchedulerAndActions() {
   Director* d = Director::getInstance();
-  d->getScheduler()->resumeTarget(this);
+  if (hasTimers_) d->getScheduler()->resumeTarget(this);
   if (hasActions_) d->getActionManager()->resumeTarget(this);
 }
 
