@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "frame/Events.h"
 #include "frame/VexelUtil.h"
 
 std::map<BalanceType, int> Balances;
@@ -132,7 +133,7 @@ void MyLevel::IncrBalance(BalanceType type, int delta) {
     long long sum = static_cast<long long>(Balances[type]) + delta;
     if (sum > INT32_MAX) sum = INT32_MAX;
     SetBalance(type, static_cast<int>(sum));
-    VexelUtil::PostNotification(GetBalancePrefName(type) + "_changed", "", false);
+    Events::Post(GetBalancePrefName(type) + "_changed");
 }
 
 std::string MyLevel::StripSkuPrefix(const std::string& text) {
@@ -167,7 +168,7 @@ void MyLevel::HandleIABCallback(const std::string& result) {
         return;
     }
     if (sku == SKU_EXTRA_TIME) {
-        VexelUtil::PostNotification("purchased_extra_time", "", false);
+        Events::Post("purchased_extra_time");
         return;
     }
     for (MyStorePackage* pack : StorePackages) {
@@ -181,7 +182,7 @@ void MyLevel::HandleIABCallback(const std::string& result) {
 
 void MyLevel::FailedPurchase() {
     VexelUtil::SetPurchaseOn(false);
-    VexelUtil::PostNotification("failed_purchase", "", false);
+    Events::Post("failed_purchase");
 }
 
 void MyLevel::CalcXPLevel(int xp) {

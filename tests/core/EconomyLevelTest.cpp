@@ -17,7 +17,12 @@ protected:
     void SetUp() override {
         for (const char* name : WatchedEvents)
             eng::NotificationCenter::getInstance()->addObserver(
-                this, [this, name](eng::Ref*) { events.push_back(name); }, name);
+                this,
+                [this, name](eng::Ref* payload) {
+                    events.push_back(name);
+                    if (payload) withPayload.push_back(name);
+                },
+                name);
         Balances.clear();
         IABPriceServer.clear();
         IsPurchaseOn = true;
@@ -26,6 +31,8 @@ protected:
         MyLevel::GetIABDefaultPrices();
     }
     void TearDown() override {
+        // Balance and purchase events carry no payload: observers read the model.
+        EXPECT_EQ(withPayload, std::vector<std::string>{});
         eng::NotificationCenter::getInstance()->removeAllObservers(this);
         IsPurchaseOn = false;
         IABPriceServer.clear();
@@ -34,6 +41,7 @@ protected:
     int Pref(const std::string& key) { return std::get<int>(host.prefs.at(key)); }
     FakeHost host;
     std::vector<std::string> events;
+    std::vector<std::string> withPayload;
 };
 
 TEST_F(Economy, FirstLaunchWritesDefaultsLaterLaunchesKeepStoredValues) {
