@@ -159,7 +159,11 @@ void GlRenderer::Shutdown() {
 void GlRenderer::BeginFrame(int width, int height) {
   if (!ready_) return;
   batch_.clear();
-  stack_.clear();
+  if (!stack_.empty()) {
+    // A target left open outside a frame: back to what was bound before it, which is the screen.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(stack_.front().fbo));
+    stack_.clear();
+  }
   drawCalls_ = 0;
   // The screen is whatever framebuffer the host has bound: a window's, or an FBO of a headless context.
   current_ = TargetFrame{};

@@ -44,7 +44,10 @@ nlohmann::ordered_json Describe(const eng::Node* node, float screenHeight, int d
 void Find(const eng::Node* node, const std::string& text, float screenHeight, int depth, nlohmann::ordered_json* out) {
   if (!node->isVisible() || depth > MaxTreeDepth) return;
   if (!node->getString().empty() && node->getString() == text) {
-    out->push_back({{"kind", node->kindName()}, {"text", text}, {"rect", ScreenRect(node, screenHeight)}});
+    out->push_back({{"kind", node->kindName()},
+                    {"text", text},
+                    {"rect", ScreenRect(node, screenHeight)},
+                    {"opacity", node->getDisplayedOpacity()}});
   }
   for (const eng::Node* child : node->getChildrenInDrawOrder()) Find(child, text, screenHeight, depth + 1, out);
 }

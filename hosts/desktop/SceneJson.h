@@ -13,10 +13,11 @@ class Node;
 
 namespace desktop {
 
-// A node and its subtree; screenHeight flips engine y (up) into screen y (down).
+// A node and its subtree; screenHeight flips engine y (up) into screen y (down). "opacity" and
+// "color" are the displayed values (after the cascade from the parents), "visible" the node's own flag.
 nlohmann::ordered_json NodeJson(const eng::Node* node, float screenHeight);
 // Labels whose text equals `text` and that show (they and every ancestor visible), in draw order:
-// [{"kind":..,"text":..,"rect":{"x","y","w","h"}}, ...].
+// [{"kind":..,"text":..,"rect":{"x","y","w","h"},"opacity":..}, ...].
 nlohmann::ordered_json FindLabels(const eng::Node* root, const std::string& text, float screenHeight);
 
 constexpr int MaxTreeDepth = 64;  // deeper nodes are cut off (marked "truncated")
