@@ -163,30 +163,33 @@ void Highlight(cairo_t* cr, const Shape& shape, double yTop, double yBottom, dou
   cairo_restore(cr);
 }
 
-// One box pass of half-width r along rows (horizontal) or columns, on `channels` bytes per pixel.
-static void BoxPass(unsigned char* data, int w, int h, int stride, int channels, int r, bool horizontal) {
-  int len = horizontal ? w : h, lines = horizontal ? h : w;
-  std::vector<int> sum(channels);
-  std::vector<unsigned char> line(static_cast<size_t>(len) * channels);
-  int div = 2 * r + 1;
+// One box pass of half-width r along rows (horizontal) or columns, on C bytes per pixel. Each line is
+// copied out first, so the running sum reads the unblurred values while the line is rewritten.
+template <int C>
+static void BoxPass(unsigned char* data, int w, int h, int stride, int r, bool horizontal) {
+  const int len = horizontal ? w : h, lines = horizontal ? h : w, div = 2 * r + 1;
+  const size_t step = horizontal ? C : static_cast<size_t>(stride);
+  std::vector<unsigned char> line(static_cast<size_t>(len) * C);
   for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> unsigned char* {
-      return horizontal ? data + static_cast<size_t>(l) * stride + static_cast<size_t>(i) * channels
-                        : data + static_cast<size_t>(i) * stride + static_cast<size_t>(l) * channels;
-    };
-    for (int i = 0; i < len; ++i) std::memcpy(&line[static_cast<size_t>(i) * channels], at(i), channels);
-    std::fill(sum.begin(), sum.end(), 0);
+    unsigned char* first = horizontal ? data + static_cast<size_t>(l) * stride : data + static_cast<size_t>(l) * C;
+    if (horizontal) {
+      std::memcpy(line.data(), first, line.size());
+    } else {
+      for (int i = 0; i < len; ++i)
+        for (int c = 0; c < C; ++c) line[static_cast<size_t>(i) * C + c] = first[i * step + c];
+    }
+    int sum[C] = {};
     // Pixels beyond the edge count as transparent.
     for (int i = 0; i <= std::min(r, len - 1); ++i)
-      for (int c = 0; c < channels; ++c) sum[c] += line[static_cast<size_t>(i) * channels + c];
+      for (int c = 0; c < C; ++c) sum[c] += line[static_cast<size_t>(i) * C + c];
     for (int i = 0; i < len; ++i) {
-      unsigned char* px = at(i);
-      for (int c = 0; c < channels; ++c) px[c] = static_cast<unsigned char>((sum[c] + div / 2) / div);
+      unsigned char* px = first + i * step;
+      for (int c = 0; c < C; ++c) px[c] = static_cast<unsigned char>((sum[c] + div / 2) / div);
       int add = i + r + 1, sub = i - r;
       if (add < len)
-        for (int c = 0; c < channels; ++c) sum[c] += line[static_cast<size_t>(add) * channels + c];
+        for (int c = 0; c < C; ++c) sum[c] += line[static_cast<size_t>(add) * C + c];
       if (sub >= 0)
-        for (int c = 0; c < channels; ++c) sum[c] -= line[static_cast<size_t>(sub) * channels + c];
+        for (int c = 0; c < C; ++c) sum[c] -= line[static_cast<size_t>(sub) * C + c];
     }
   }
 }
@@ -196,14 +199,18 @@ void Blur(cairo_surface_t* surface, double radius) {
   cairo_surface_flush(surface);
   int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   int stride = cairo_image_surface_get_stride(surface);
-  int channels = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4;
+  bool alphaOnly = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8;
   unsigned char* data = cairo_image_surface_get_data(surface);
   // Three box passes of half-width r give a near-Gaussian of sigma about r; `radius` reads as 2 sigma.
   double sigma = radius / 2.0;
   int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
   for (int pass = 0; pass < 3; ++pass) {
-    BoxPass(data, w, h, stride, channels, r, true);
-    BoxPass(data, w, h, stride, channels, r, false);
+    for (bool horizontal : {true, false}) {
+      if (alphaOnly)
+        BoxPass<1>(data, w, h, stride, r, horizontal);
+      else
+        BoxPass<4>(data, w, h, stride, r, horizontal);
+    }
   }
   cairo_surface_mark_dirty(surface);
 }
