@@ -304,6 +304,8 @@ const char* Lobster = "/usr/share/fonts/opentype/lobster/lobster.otf";
 }  // namespace fonts
 
 namespace {
+bool FontFailed = false;
+
 struct LoadedFont {
   FT_Face face = nullptr;
   cairo_font_face_t* cairoFace = nullptr;
@@ -318,11 +320,13 @@ LoadedFont* GetFont(const std::string& file) {
   LoadedFont& f = loaded[file];
   if (!library && FT_Init_FreeType(&library) != 0) {
     std::fprintf(stderr, "assetgen: FreeType does not start\n");
+    FontFailed = true;
     return nullptr;
   }
   if (FT_New_Face(library, file.c_str(), 0, &f.face) != 0) {
     std::fprintf(stderr, "assetgen: cannot open font %s\n", file.c_str());
     f.face = nullptr;
+    FontFailed = true;
     return nullptr;
   }
   f.cairoFace = cairo_ft_font_face_create_for_ft_face(f.face, 0);
@@ -379,6 +383,8 @@ std::vector<cairo_glyph_t> Layout(cairo_t* cr, LoadedFont* f, double size, const
   return glyphs;
 }
 }  // namespace
+
+bool FontsOk() { return !FontFailed; }
 
 bool TextPath(cairo_t* cr, const std::string& fontFile, double size, const std::string& text, double x, double y,
               double ax, double ay, double spacing) {

@@ -119,6 +119,9 @@ extern const char* RobotoBlack;
 extern const char* Lobster;
 }  // namespace fonts
 
+// False once any font file failed to open in this run: the pictures drawn since lack their text.
+bool FontsOk();
+
 // Adds the text's outline path, kerned, with extra letter spacing (in pixels), so that its ink box is
 // anchored at (x, y) by (ax, ay) in 0..1 of the box (0,0 top-left). Returns false when the font fails.
 bool TextPath(cairo_t* cr, const std::string& fontFile, double size, const std::string& text, double x, double y,

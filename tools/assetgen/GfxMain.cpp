@@ -1,8 +1,10 @@
 // The "gfx" generator: every interface picture under gfx/, drawn for the reference screen 1536 pixels
 // wide at the size the layout draws it. Each screen's pictures live in their own Gfx*.cpp.
+#include <cstdio>
 #include <string>
 
 #include "tools/assetgen/AssetGen.h"
+#include "tools/assetgen/Draw.h"
 
 namespace assetgen::gfx {
 // Defined by GfxBoard.cpp, GfxGame.cpp, GfxEconomy.cpp, GfxLobby.cpp and GfxDialogs.cpp.
@@ -20,6 +22,11 @@ bool GenGfx(const std::string& out) {
   for (auto* group : {assetgen::gfx::Board, assetgen::gfx::GameScreen, assetgen::gfx::Economy,
                       assetgen::gfx::Lobby, assetgen::gfx::Dialogs})
     ok = group(out) && ok;
+  // Pictures with baked-in text are wrong without their font, though each was written.
+  if (!assetgen::FontsOk()) {
+    std::fprintf(stderr, "assetgen: gfx: a font is missing, so pictures lack their text\n");
+    ok = false;
+  }
   return ok;
 }
 }  // namespace
