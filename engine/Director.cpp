@@ -17,6 +17,7 @@ Director* Director::getInstance() {
 }
 
 Director::Director() : null_(std::make_unique<NullRenderer>()) {
+  AutoreleasePool::setMainThread();
   renderer_ = null_.get();
   draw_.setRenderer(renderer_);
 }

@@ -1,6 +1,9 @@
 #include "engine/Ref.h"
 
 #include <cassert>
+#include <thread>
+
+#include "engine/NotificationCenter.h"
 
 namespace eng {
 namespace {
@@ -29,7 +32,21 @@ Ref* Ref::autorelease() {
 
 long Ref::liveCount() { return Live.load(std::memory_order_relaxed); }
 
-void AutoreleasePool::add(Ref* object) { Pool().push_back(object); }
+static std::atomic<bool> HaveMain{false};  // set once, before any worker starts
+static std::thread::id MainId;
+
+void AutoreleasePool::setMainThread() {
+  MainId = std::this_thread::get_id();
+  HaveMain = true;
+}
+
+void AutoreleasePool::add(Ref* object) {
+  if (HaveMain && std::this_thread::get_id() != MainId) {
+    MainThreadQueue::post([object] { object->release(); });
+    return;
+  }
+  Pool().push_back(object);
+}
 
 void AutoreleasePool::drain() {
   // Objects autoreleased while draining (a destructor making a temporary) wait for the next drain.

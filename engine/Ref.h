@@ -30,9 +30,11 @@ class Ref {
   std::atomic<int> count_{1};
 };
 
-// The main thread's autorelease pool.
+// The main thread's autorelease pool. An object autoreleased on another thread is released on the
+// main thread when the hand-over queue next drains, so it outlives the worker's use of it.
 class AutoreleasePool {
  public:
+  static void setMainThread();       // the director's thread; until set, every thread counts as main
   static void add(Ref* object);
   static void drain();               // releases every object added since the last drain
   static size_t size();

@@ -105,6 +105,25 @@ TEST_F(NotificationTest, HandOverFromOtherThreadsArrivesInOrderExactlyOnceOnTheM
   EXPECT_EQ(Ref::liveCount(), before + 1) << "payloads are released after delivery (the scene remains)";
 }
 
+TEST_F(NotificationTest, AnObjectAutoreleasedOnAWorkerLivesUntilTheMainThreadDrains) {
+  long before = Ref::liveCount();
+  RefString* made = nullptr;
+  std::thread worker([&] {
+    made = RefString::create("from a worker");
+    NotificationCenter::postNotificationOnMainThread("worker_msg", made);
+  });
+  worker.join();
+  AutoreleasePool::drain();  // the main pool does not hold it
+  EXPECT_EQ(made->getString(), "from a worker");
+  std::string seen;
+  int target;
+  NotificationCenter::getInstance()->addObserver(&target, [&](Ref* p) { seen = static_cast<RefString*>(p)->getString(); },
+                                                 "worker_msg");
+  MainThreadQueue::drain();
+  EXPECT_EQ(seen, "from a worker");
+  EXPECT_EQ(Ref::liveCount(), before);
+}
+
 TEST_F(NotificationTest, QueuedWorkRunsInOrderAndWorkItPostsWaitsForTheNextDrain) {
   std::vector<int> order;
   MainThreadQueue::post([&] {
