@@ -14,7 +14,8 @@ namespace {
 
 const char* kLetters = "GLYPHRAIDERSWORD";
 constexpr int kColumns = 4, kRows = 4;
-const eng::Color3B kTileColour{255, 255, 255};
+const eng::Color3B kPictureColour{255, 255, 255};  // a tile picture as drawn
+const eng::Color3B kFlatColour{236, 226, 200};     // a flat tile without the picture
 const eng::Color3B kSelectedColour{255, 214, 64};
 
 const char* kTilePicture = "gfx/tile.png";
@@ -65,6 +66,7 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
     const float left = (win.width - side * kColumns) / 2;
     const float bottom = win.height * 0.32f;
     const bool pictures = eng::FileUtils::isFileExist(kTilePicture);
+    tileColour_ = pictures ? kPictureColour : kFlatColour;
     for (int i = 0; i < kColumns * kRows; ++i) {
       int col = i % kColumns, row = i / kColumns;
       eng::Node* tile = nullptr;
@@ -74,11 +76,11 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
         if (size.width > 0) sprite->setScale((side - 6) / size.width, (side - 6) / size.height);
         tile = sprite;
       } else {
-        tile = eng::LayerColor::create(eng::Color4B(236, 226, 200, 255), side - 6, side - 6);
+        tile = eng::LayerColor::create(eng::Color4B(kFlatColour, 255), side - 6, side - 6);
         tile->setIgnoreAnchorPointForPosition(false);
         tile->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
       }
-      tile->setColor(kTileColour);
+      tile->setColor(tileColour_);
       eng::Vec2 home(left + side * (col + 0.5f), bottom + side * (kRows - 1 - row + 0.5f));
       tile->setPosition(home.x, home.y + win.height);
       tile->setTag(i);
@@ -129,7 +131,7 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   }
 
   bool touchBegan(eng::Touch* touch) override {
-    for (eng::Node* tile : tiles_) tile->setColor(kTileColour);
+    for (eng::Node* tile : tiles_) tile->setColor(tileColour_);
     traced_.clear();
     Visit(touch->getLocation());
     return true;
@@ -161,6 +163,7 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   }
 
   std::vector<eng::Node*> tiles_;  // children of this layer
+  eng::Color3B tileColour_;
   std::vector<int> traced_;
   eng::Node* word_ = nullptr;
 };

@@ -43,6 +43,23 @@ TEST(HostOptions, WindowedDriverModeDrawsThroughSdl) {
   EXPECT_EQ(p.WaitExit(), 0);
 }
 
+TEST(HostOptions, WithoutGeneratedAssetsTheDemoFallsBackToFlatTilesAndSystemFonts) {
+  DriverProcess p({"--assets", "/nonexistent-assets"});
+  ASSERT_TRUE(p.Running());
+  p.Send({{"cmd", "frames"}, {"n", 90}});
+  Json found = p.Send({{"cmd", "find"}, {"text", "GLYPH RAIDERS"}});
+  ASSERT_EQ(found["labels"].size(), 1u) << found.dump();
+  EXPECT_EQ(found["labels"][0]["kind"], "TtfLabel");
+  EXPECT_GT(found["labels"][0]["rect"]["w"].get<double>(), 100);
+  size_t flatTiles = 0;
+  ForEachNode(p.Send({{"cmd", "tree"}})["tree"], [&](const Json& n) {
+    if (n["kind"] == "LayerColor" && n["children"].size() == 1) ++flatTiles;
+  });
+  EXPECT_EQ(flatTiles, 16u);
+  p.Send({{"cmd", "quit"}});
+  EXPECT_EQ(p.WaitExit(), 0);
+}
+
 TEST(HostOptions, BadArgumentsStopTheProgramWithUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {"--size", "10x10"}, {"--size", "540"}, {"--size", "540x960x2"}, {"--size"}, {"--no-such-flag"}, {"stray"}};
