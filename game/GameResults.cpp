@@ -1,5 +1,6 @@
 // The end of a game: word lists in display order, prize, XP and the player's statistics.
 #include <algorithm>
+#include <climits>
 
 #include "economy/RoomCatalog.h"
 #include "frame/VexelUtil.h"
@@ -53,8 +54,13 @@ int MyGame::CalculateXPEarned() {
     return xpEarned;
 }
 
+// A lifetime sum stops at the ends of int: a damaged store (or years of play) must not wrap a total
+// into a negative one, which would stay wrong for good.
 void MyGame::StatIncr(const std::string& key, int amount) {
-    VexelUtil::SetPrefInt(key, VexelUtil::GetPrefInt(key, 0) + amount);
+    long long sum = static_cast<long long>(VexelUtil::GetPrefInt(key, 0)) + amount;
+    if (sum > INT_MAX) sum = INT_MAX;
+    if (sum < INT_MIN) sum = INT_MIN;
+    VexelUtil::SetPrefInt(key, static_cast<int>(sum));
 }
 
 bool MyGame::StatMax(const std::string& key, int value) {

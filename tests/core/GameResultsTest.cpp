@@ -2,6 +2,8 @@
 // fake host's preference store.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "game/MyGame.h"
@@ -217,6 +219,18 @@ TEST_F(GameResults, BestPositionStoresTheFirstPlaceAndThenOnlyBetterOnes) {
     EXPECT_TRUE(MyGame::StatMin("k", 7, 8));
     EXPECT_FALSE(MyGame::StatMax("m", 0));
     EXPECT_EQ(host.prefs.count("m"), 0u);
+}
+
+TEST_F(GameResults, LifetimeSumsStopAtTheEndsOfInt) {
+    host.prefs["stat_sum_game_score"] = INT_MAX - 1;
+    host.prefs["stat_no_word_attempts"] = INT_MIN + 1;
+    MyGame* g = Make("FJO`3~ABCFJK`9");
+    g->Play("WINNER", "ABCFJK");
+    g->FinalizeGame();
+    EXPECT_EQ(Int("stat_sum_game_score"), INT_MAX);
+    EXPECT_EQ(Int("stat_no_word_attempts"), INT_MIN + 2);
+    MyGame::StatIncr("stat_no_word_attempts", INT_MIN);
+    EXPECT_EQ(Int("stat_no_word_attempts"), INT_MIN);
 }
 
 TEST_F(GameResults, LocalPlayerMissingFromTheListKeepsPositionStatsClean) {
