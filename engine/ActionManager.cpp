@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 
 namespace eng {
@@ -12,8 +13,13 @@ namespace eng {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
-  for (auto& r : records_)
-    if (!r.dead && r.action == action) return;  // already running
+  for (auto& r : records_) {
+    if (!r.dead && r.action == action) {
+      // One action object holds one target's start state; a second node needs a clone().
+      log("actions: a %s already running is not started again", r.target == target ? "node's action" : "shared action");
+      return;
+    }
+  }
   action->retain();
   records_.push_back(Record{action, target, paused, false});
   action->startWithTarget(target);

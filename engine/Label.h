@@ -68,7 +68,7 @@ class Label : public Node {
   void setBlendFunc(BlendFunc blend) { blend_ = blend; }
   BlendFunc getBlendFunc() const { return blend_; }
 
-  // Laid-out glyphs in node space (for inspection and tests): one per drawn character.
+  // Laid-out glyphs in node space (for inspection and tests): one per character with ink.
   struct Placed {
     uint32_t code;
     Rect rect;   // in node space, y up
