@@ -5,16 +5,20 @@
 // The 128 x 128 window in 32-pixel cells (engine y up):
 //   y 96..128  red sprite | green tinted sprite at half opacity | progress sprite, 64 wide, at 0.25
 //   y 40..88   the label "HH"
-//   y 0..32    render texture (white, hole 8..24) | .. | clip node cutting a blue layer to x 64..96
+//   y 0..32    render texture (white, hole 8..24) | bitmap label "AB" | clip node cutting a blue layer
+//              to x 64..96
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
 #include "engine/ttf/TtfLabel.h"
+#include "tests/engine/EngineTestKit.h"
 
 namespace eng {
 namespace {
@@ -76,14 +80,24 @@ class GlRenderTest : public ::testing::Test {
     d->setRenderer(&renderer);
     d->setWindowSize(kSide, kSide);
     d->setClearColor(Color4F{0, 0, 0, 1});
+    // The fixture bitmap font with an all-white page, in a fresh asset root.
+    char folder[] = "/tmp/glyph-glrender-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    assets = folder;
+    std::filesystem::create_directories(assets + "/fonts");
+    enginetest::WriteFile(assets + "/fonts/tiny.png", enginetest::MakePng(64, 16, 0xffffffff));
+    std::filesystem::copy_file(std::string(GLYPH_TEST_FIXTURES) + "/tiny.fnt", assets + "/fonts/tiny.fnt");
+    FileUtils::setAssetRoot(assets);
   }
   void TearDown() override {
     Director::getInstance()->reset();
     TextureCache::getInstance()->removeAllTextures();
     AutoreleasePool::drain();
     Director::getInstance()->setRenderer(nullptr);
+    BMFont::purgeCache();
     renderer.Shutdown();
     gl.Close();
+    std::filesystem::remove_all(assets);
   }
   // Pixel at engine coordinates (origin bottom-left).
   std::array<int, 3> At(int x, int y) const {
@@ -100,6 +114,7 @@ class GlRenderTest : public ::testing::Test {
   HeadlessGl gl;
   GlRenderer renderer;
   std::vector<uint8_t> frame;  // rows top-down
+  std::string assets;
 };
 
 TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
@@ -131,6 +146,14 @@ TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
   label->setPosition(64, 64);
   scene->addChild(label);
 
+  // Glyph A covers node x 0..6, B 8..14 (fixture metrics), both y 0..8; doubled from (34, 6).
+  Label* letters = Label::create("AB", "fonts/tiny.fnt");
+  ASSERT_TRUE(letters->hasFont());
+  letters->setAnchorPoint(Vec2(0, 0));
+  letters->setPosition(34, 6);
+  letters->setScale(2);
+  scene->addChild(letters);
+
   ClipNode* clip = ClipNode::create(Rect(0, 0, 32, 32));
   clip->setPosition(64, 0);
   LayerColor* blue = LayerColor::create(Color4B(0, 0, 255, 255), kSide, kSide);
@@ -161,12 +184,16 @@ TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
   ExpectPixel(90, 112, {0, 0, 0}, "progress, past the first quarter");
   ExpectPixel(124, 112, {0, 0, 0}, "progress, far right");
   ExpectPixel(80, 16, {0, 0, 255}, "inside the clip box");
-  ExpectPixel(60, 16, {0, 0, 0}, "left of the clip box");
+  ExpectPixel(63, 16, {0, 0, 0}, "left of the clip box");
   ExpectPixel(100, 16, {0, 0, 0}, "right of the clip box");
   ExpectPixel(80, 40, {0, 0, 0}, "above the clip box");
   ExpectPixel(4, 4, {255, 255, 255}, "render texture");
   ExpectPixel(28, 28, {255, 255, 255}, "render texture, top-right");
   ExpectPixel(16, 16, {0, 0, 0}, "the hole shows the black screen");
+  ExpectPixel(40, 14, {255, 255, 255}, "bitmap glyph A");
+  ExpectPixel(48, 14, {0, 0, 0}, "between A and B");
+  ExpectPixel(56, 14, {255, 255, 255}, "bitmap glyph B");
+  ExpectPixel(40, 26, {0, 0, 0}, "above the glyphs");
 
   // The label: ink inside its box, nothing just outside it.
   Rect box = label->getWorldBoundingBox();
