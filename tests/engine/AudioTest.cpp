@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/Log.h"
 #include "engine/audio/SoundPlayer.h"
 
 extern char** environ;
@@ -182,22 +183,24 @@ TEST(Audio, BadFilesAreRefusedWithOneLineEach) {
       {"png", WriteFile("picture.ogg", "\x89PNG\r\n\x1a\n0000")},
       {"truncated", WriteFile("truncated.ogg", truncated)},
   };
+  std::vector<std::string> log;
+  setLogHook([&](const std::string& line) { log.push_back(line); });
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
+    log.clear();
     EXPECT_FALSE(SoundPlayer::Preload(c.path)) << c.name;
     EXPECT_FALSE(SoundPlayer::Play(c.path)) << c.name;
     EXPECT_FALSE(SoundPlayer::Play(c.path, 2.0f, 1.0f, 0.5f)) << c.name;
-    std::string log = testing::internal::GetCapturedStderr();
     size_t lines = 0, named = 0;
-    std::istringstream stream(log);
-    for (std::string line; std::getline(stream, line);) {
-      if (line.find("sound:") == std::string::npos) continue;
+    for (const std::string& line : log) {
+      // The device line (a machine without sound) is not about the file.
+      if (line.find("sound:") == std::string::npos || line.find("device") != std::string::npos) continue;
       ++lines;
       if (line.find(c.path) != std::string::npos) ++named;
     }
-    EXPECT_EQ(lines, 1u) << c.name << ": " << log;
-    EXPECT_EQ(named, 1u) << c.name << ": " << log;
+    EXPECT_EQ(lines, 1u) << c.name << ": " << (log.empty() ? "" : log[0]);
+    EXPECT_EQ(named, 1u) << c.name;
   }
+  setLogHook(nullptr);
   SoundPlayer::Shutdown();
 }
 
