@@ -136,6 +136,27 @@ TEST(AudioChild, DISABLED_NoDeviceIsSilentButStillJudgesFiles) {
   SoundPlayer::Shutdown();
 }
 
+TEST(AudioChild, DISABLED_CacheAndPoolOnTheNullDevice) {
+  std::string tone = Tone();
+  ASSERT_FALSE(tone.empty());
+  ASSERT_TRUE(SoundPlayer::HasDevice());
+  ASSERT_TRUE(SoundPlayer::Preload(tone));
+  EXPECT_EQ(SoundPlayer::CachedCount(), 1u);
+  for (int i = 0; i < SoundPlayer::MaxSources + 4; ++i) {
+    // Out-of-range and non-finite values are clamped, not passed on.
+    float odd = i % 2 ? NAN : 100.0f;
+    EXPECT_TRUE(SoundPlayer::Play(tone, odd, odd, odd)) << i;
+  }
+  EXPECT_EQ(SoundPlayer::CachedCount(), 1u);
+  EXPECT_GE(SoundPlayer::SoundingCount(), 1);
+  EXPECT_LE(SoundPlayer::SoundingCount(), SoundPlayer::MaxSources);
+  SoundPlayer::StopAll();
+  EXPECT_EQ(SoundPlayer::SoundingCount(), 0);
+  SoundPlayer::Shutdown();
+  EXPECT_EQ(SoundPlayer::CachedCount(), 0u);
+}
+
+
 // --- tests
 
 TEST(Audio, PanReachesTheMixOnTheNamedSide) {
@@ -205,23 +226,8 @@ TEST(Audio, BadFilesAreRefusedWithOneLineEach) {
 }
 
 TEST(Audio, EffectsAreDecodedOncePerPathAndThePoolNeverRefuses) {
-  std::string tone = Tone();
-  if (tone.empty()) GTEST_SKIP() << "sox cannot write Ogg Vorbis here";
-  ASSERT_TRUE(SoundPlayer::HasDevice()) << "tests run with ALSOFT_DRIVERS=null";
-  ASSERT_TRUE(SoundPlayer::Preload(tone));
-  EXPECT_EQ(SoundPlayer::CachedCount(), 1u);
-  for (int i = 0; i < SoundPlayer::MaxSources + 4; ++i) {
-    // Out-of-range and non-finite values are clamped, not passed on.
-    float odd = i % 2 ? NAN : 100.0f;
-    EXPECT_TRUE(SoundPlayer::Play(tone, odd, odd, odd)) << i;
-  }
-  EXPECT_EQ(SoundPlayer::CachedCount(), 1u);
-  EXPECT_GE(SoundPlayer::SoundingCount(), 1);
-  EXPECT_LE(SoundPlayer::SoundingCount(), SoundPlayer::MaxSources);
-  SoundPlayer::StopAll();
-  EXPECT_EQ(SoundPlayer::SoundingCount(), 0);
-  SoundPlayer::Shutdown();
-  EXPECT_EQ(SoundPlayer::CachedCount(), 0u);
+  if (Tone().empty()) GTEST_SKIP() << "sox cannot write Ogg Vorbis here";
+  EXPECT_EQ(RunChild("AudioChild.DISABLED_CacheAndPoolOnTheNullDevice", {"ALSOFT_DRIVERS=null"}), 0);
 }
 
 }  // namespace
