@@ -1,0 +1,65 @@
+#include "net/Connection.h"
+
+#include <cstring>
+
+#include "economy/MyLevel.h"
+#include "engine/Log.h"
+#include "frame/Events.h"
+#include "frame/VexelUtil.h"
+#include "host/JniUtils.h"
+#include "screens/PlayerIdentity.h"
+
+std::string JoinId;
+bool IsConnecting = false;
+bool HasConnected = false;
+timeval TimeLastConnectAttempt{};
+bool DevPlayOffline = false;
+
+bool Connection::HasPrefix(const std::string& message, const char* prefix) {
+  return message.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string Connection::JoinRequest(const std::string& joinId) {
+  const std::string sep(1, FieldSep);
+  if (HasPrefix(joinId, RoomPrefix)) {
+    std::string room = joinId.substr(std::strlen(RoomPrefix));
+    return room + sep + "join_room" + sep + MyPlayerName + sep + std::to_string(XPLevel) + sep + MyAvatar + sep +
+           std::to_string(Balances[BalanceCoins]) + "," + std::to_string(Balances[BalanceHints]);
+  }
+  if (HasPrefix(joinId, SubroomPrefix)) return joinId.substr(std::strlen(SubroomPrefix)) + sep + "join_subroom";
+  return "";
+}
+
+std::string Connection::PlayMessage(const std::string& gameId, int playerId, const std::string& word, int score,
+                                    int total) {
+  const std::string sep(1, FieldSep);
+  return gameId + sep + "play" + sep + std::to_string(playerId) + sep + word + sep + std::to_string(score) + sep +
+         std::to_string(total);
+}
+
+// There is no automatic retry: a new attempt comes only from entering a room, resuming, or the
+// no-network dialog's button.
+void VexelUtil::SocketConnect() {
+  if (HasConnected || JoinId.empty()) return;
+  IsConnecting = true;
+  Events::Post("isConnecting");
+  TimeLastConnectAttempt = GetTimeOfDay();
+  JniUtils::SocketConnectJNI();
+}
+
+void VexelUtil::SocketDisconnect(bool forgetRoom) {
+  if (forgetRoom) JoinId = "";
+  if (!HasConnected) return;
+  HasConnected = false;
+  JniUtils::SocketDisconnectJNI();
+}
+
+void VexelUtil::HandleGenericSocketMsg(const std::string& message) {
+  if (!Connection::HasPrefix(message, Connection::Greeting)) return;
+  IsConnecting = false;
+  Events::Post("isConnected");
+  HasConnected = true;
+  eng::log("cp1 connected %s", JoinId.c_str());
+  std::string request = Connection::JoinRequest(JoinId);
+  if (!request.empty() && !DevPlayOffline) SocketSendMsg(request);
+}

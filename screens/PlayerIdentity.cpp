@@ -1,0 +1,4 @@
+#include "screens/PlayerIdentity.h"
+
+std::string MyPlayerName;
+std::string MyAvatar = "m6";
