@@ -24,9 +24,7 @@ bool Frames(Host& h, double n, Json* a, std::string* e) {
     *e = "frames must be from 0 to " + std::to_string(MaxFramesPerCommand);
     return false;
   }
-  long frames = std::lround(n);
-  h.RunFrames(frames);
-  (*a)["frames"] = frames;
+  (*a)["frames"] = h.RunFrames(std::lround(n));
   return true;
 }
 

@@ -167,16 +167,18 @@ void Host::RunLoop() {
   }
 }
 
-void Host::RunFrames(long n) {
+long Host::RunFrames(long n) {
   using clock = std::chrono::steady_clock;
   auto next = clock::now();
-  for (long i = 0; i < n && !Ended(); ++i) {
+  long i = 0;
+  for (; i < n && !Ended(); ++i) {
     Frame(DriverFrameSeconds);
     if (!eng::Clock::isManual()) {
       next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(DriverFrameSeconds));
       std::this_thread::sleep_until(next);
     }
   }
+  return i;
 }
 
 void Host::TouchDown(float x, float y) {

@@ -37,8 +37,9 @@ class Host {
   // One frame: the manual clock moves by `seconds`; the director draws into the screen framebuffer;
   // a window shows it.
   void Frame(double seconds);
-  // n frames at 60 per second: no sleeping with a manual clock, paced in real time otherwise.
-  void RunFrames(long n);
+  // n frames at 60 per second: no sleeping with a manual clock, paced in real time otherwise. Stops
+  // early when the app ends; returns the frames run.
+  long RunFrames(long n);
   void TouchDown(float x, float y);  // screen pixels, origin top-left
   void TouchMove(float x, float y);
   void TouchUp(float x, float y);
