@@ -454,7 +454,7 @@ std::string MyHub::MetricsText() {
   size_t queued = 0, bots = 0;
   for (auto& q : queues) queued += q.size();
   for (auto& [id, g] : games) bots += g->seats[1].bot;
-  line("glyph_connections", "gauge", "Open WebSocket connections.", metrics.connectionsOpen);
+  line("glyph_connections", "gauge", "Open connections (WebSocket, and HTTP until answered).", metrics.connectionsOpen);
   line("glyph_connections_total", "counter", "WebSocket connections accepted.", metrics.connectionsTotal);
   family("glyph_connections_refused_total", "Connections refused or closed by a limit.",
          {{"max_connections", metrics.refusedMaxConnections},

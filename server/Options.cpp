@@ -79,8 +79,8 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     else if (flag == "--seed") { if (!whole(0, 9e15)) return false; o.hub.seed = uint64_t(d); }
     else if (flag == "--versions") {
       size_t comma = v.find(',');
-      double a, b;
-      if (comma == std::string::npos || !Number(v.substr(0, comma), 0, 1e9, a) || !Number(v.substr(comma + 1), 0, 1e9, b)) {
+      auto digits = [](const std::string& t) { return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos; };
+      if (comma == std::string::npos || !digits(v.substr(0, comma)) || !digits(v.substr(comma + 1))) {
         error = "bad value for --versions (A,I): " + v;
         return false;
       }

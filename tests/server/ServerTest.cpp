@@ -440,7 +440,7 @@ TEST(ServerProgram, RejectsUnknownFlagsAndBadValues) {
   MyServerOptions o;
   std::string error;
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {"--nope", "1"}, {"--port", "70000"}, {"--port"}, {"--versions", "12"}, {"--threads", "0"}, {"--game-seconds", "x"}}) {
+           {"--nope", "1"}, {"--port", "70000"}, {"--port"}, {"--versions", "12"}, {"--versions", "1.2,3"}, {"--versions", "12,"}, {"--threads", "0"}, {"--game-seconds", "x"}, {"--game-seconds", "1.5"}}) {
     EXPECT_FALSE(ServerOptions::Parse(bad, o, error)) << bad[0];
   }
   ASSERT_TRUE(ServerOptions::Parse({"--bind", "0.0.0.0", "--port", "0", "--bot-wait", "-1", "--game-seconds", "5", "--seed", "9",
