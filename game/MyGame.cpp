@@ -153,7 +153,9 @@ int MyGame::Play(const std::string& word, const std::string& path) {
     if (it == wordMap.end()) return PlayNotWord;
     if (myPlayed.count(word)) return PlayAgain;
     int s = it->second->score;
-    score += s;
+    // Word scores come from the server; a total that would pass the ends of int stops there.
+    long long total = static_cast<long long>(score) + s;
+    score = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
     myPlayed.insert(word);
     myWords.push_back(new MyWord(word, path, s));
     for (std::vector<MyWord*>* pool : {&hintWords, &freeHintWords})

@@ -2,6 +2,7 @@
 // the hint pools, other players' records, ranking and the clock (on the engine's manual clock).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "economy/RoomCatalog.h"
@@ -152,6 +153,13 @@ TEST_F(GameModel, PlayJudgesScoresSendsAndCountsAttempts) {
     EXPECT_EQ(Sent().size(), 2u);
     EXPECT_EQ(g->myWords.size(), 2u);
     EXPECT_EQ(g->Play("", ""), PlayNotWord);
+
+    // Scores the server sends at the ends of int: the running total stops there.
+    MyGame* big = Make("FJO`2147483647~ABCFJK`2147483647");
+    EXPECT_EQ(big->Play("NET", "FJO"), PlayValid);
+    EXPECT_EQ(big->Play("WINNER", "ABCFJK"), PlayValid);
+    EXPECT_EQ(big->score, INT_MAX);
+    EXPECT_EQ(big->myPlayer->score, INT_MAX);
 }
 
 TEST_F(GameModel, PraiseBands) {
