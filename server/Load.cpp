@@ -5,6 +5,7 @@
 //   --games G  pairs 2G players in G games and plays them whole, each player tracing a word of its list
 //              every --play-ms (randomised), and reports the relay time (play sent to "o_play:" seen by
 //              the opponent) at the 50th and 99th percentile.
+// Both together hold N idle connections beside the 2G players, and measure memory with all of them open.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
   getrlimit(RLIMIT_NOFILE, &rl);
   rl.rlim_cur = rl.rlim_max;
   setrlimit(RLIMIT_NOFILE, &rl);
-  size_t count = hold ? hold : games * 2;
+  size_t count = hold + games * 2;
   if (count + 64 > rl.rlim_cur) {
     fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count, (unsigned long long)rl.rlim_cur);
     return 1;
@@ -377,8 +378,9 @@ int main(int argc, char** argv) {
     for (auto& p : load.players) held += p.fd >= 0;
     printf("hold: %zu connections held; server RSS %.1f MB -> %.1f MB: %.2f KB per connection\n", held, rssBefore / 1024.0,
            rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
-  } else {
-    for (size_t i = 0; i < count; ++i) {
+  }
+  if (games) {
+    for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
       load.SendText(p, Wire::JoinRoom("1", "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
     }
@@ -396,6 +398,11 @@ int main(int argc, char** argv) {
     printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
            Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;
+    if (hold) {
+      size_t held = 0;
+      for (auto& p : load.players) held += p.fd >= 0;
+      printf("after the games: %zu connections still held; server RSS %.1f MB\n", held, load.ServerRssKb() / 1024.0);
+    }
   }
   for (auto& p : load.players)
     if (p.fd >= 0) close(p.fd);
