@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/audio/SoundPlayer.h"
 #include "engine/ttf/TtfLabel.h"
 #include "hosts/desktop/App.h"
 
@@ -19,6 +20,7 @@ const eng::Color3B kFlatColour{236, 226, 200};     // a flat tile without the pi
 const eng::Color3B kSelectedColour{255, 214, 64};
 
 const char* kTilePicture = "gfx/tile.png";
+const char* kTileSound = "sfx/click.ogg";
 const char* kBitmapFont = "fonts_bm/MuseoSans_900.fnt";
 const char* kTrueTypeFonts[] = {"fonts/MuseoSans_700.ttf", "/usr/share/fonts/truetype/lato/Lato-Bold.ttf"};
 
@@ -158,6 +160,9 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
       }
       traced_.push_back(i);
       tile->setColor(kSelectedColour);
+      // Each further letter a little higher, panned to the tile's side of the board.
+      float width = eng::Director::getInstance()->getWinSize().width;
+      eng::SoundPlayer::Play(kTileSound, 1.0f + 0.06f * float(traced_.size() - 1), p.x / width * 2 - 1, 0.8f);
       return;
     }
   }
