@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -25,13 +27,15 @@ std::string Target(const std::string& session) { return session.empty() ? "/" : 
 
 class ServerTest : public ::testing::Test {
  protected:
+  // Starts from these flags; the dictionary built with the server is shared unless --dict is given.
   void Start(std::vector<std::string> flags) {
+    bool ownDict = std::find(flags.begin(), flags.end(), "--dict") != flags.end();
     flags.insert(flags.end(), {"--port", "0", "--versions", "12,11", "--threads", "2"});
     MyServerOptions o;
     std::string error;
     ASSERT_TRUE(ServerOptions::Parse(flags, o, error)) << error;
     server = std::make_unique<GlyphServer>();
-    ASSERT_TRUE(server->Start(o, &BuiltDictionary()));
+    ASSERT_TRUE(server->Start(o, ownDict ? nullptr : &BuiltDictionary()));
     port = server->Port();
   }
   void TearDown() override {
@@ -239,6 +243,27 @@ TEST_F(ServerTest, RejoinTakesTheSeatOnlyForItsSession) {
   EXPECT_EQ(Metric("glyph_rejoins_total"), 1);
 }
 
+TEST_F(ServerTest, DictFlagReplacesTheWordList) {
+  std::string path = std::string(GLYPH_BINARY_DIR) + "/server-test-words.txt";
+  {
+    std::ofstream f(path);
+    for (const std::string& w : BuiltDictionary().Words())
+      if (w[0] <= 'c') f << w << "\n";
+  }
+  Start({"--dict", path, "--bot-wait", "0"});
+  MyWsClient a;
+  Open(a, SessionA);
+  ASSERT_TRUE(a.SendText(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
+  MyTestGame g;
+  ReadStart(a, g);
+  for (auto& w : g.words) EXPECT_LE(w.word[0], 'C') << w.word;
+  MyServerOptions o;
+  std::string error;
+  ASSERT_TRUE(ServerOptions::Parse({"--dict", "/nonexistent/words", "--port", "0"}, o, error));
+  GlyphServer broken;
+  EXPECT_FALSE(broken.Start(o));
+}
+
 TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
   Start({"--max-frame-bytes", "1024"});
   MyWsClient a;
@@ -291,9 +316,7 @@ TEST_F(ServerTest, HandshakeAndIdleTimeOuts) {
   Open(alive, "");
   Open(silent, "");
   std::string m;
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(alive.Receive(m, 100), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(alive.Receive(m, 100), 0);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(alive.Receive(m, 100), 0);
   int r = silent.Receive(m, 1000);
   EXPECT_EQ(r, -1) << m;
 }
