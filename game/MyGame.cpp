@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "frame/VexelUtil.h"
 #include "game/MySquare.h"
+#include "net/Connection.h"
 
 MyGame* GameCurrent = nullptr;
 int MyPlayerId = 0;
@@ -161,8 +162,7 @@ int MyGame::Play(const std::string& word, const std::string& path) {
     for (std::vector<MyWord*>* pool : {&hintWords, &freeHintWords})
         for (size_t i = pool->size(); i-- > 0;)
             if ((*pool)[i]->word == word) pool->erase(pool->begin() + static_cast<long>(i));
-    VexelUtil::SocketSendMsg(gameId + "`play`" + std::to_string(MyPlayerId) + "`" + word + "`" + std::to_string(s) +
-                             "`" + std::to_string(score));
+    if (!DevPlayOffline) VexelUtil::SocketSendMsg(Connection::PlayMessage(gameId, MyPlayerId, word, s, score));
     HandleOPlay(MyPlayerId, word, s, score);
     lastScore = s;
     praise = PraiseFor(s);

@@ -8,6 +8,7 @@
 #include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "game/MyGame.h"
+#include "net/Connection.h"
 #include "tests/core/FakeHost.h"
 
 namespace {
@@ -153,6 +154,15 @@ TEST_F(GameModel, PlayJudgesScoresSendsAndCountsAttempts) {
     EXPECT_EQ(Sent().size(), 2u);
     EXPECT_EQ(g->myWords.size(), 2u);
     EXPECT_EQ(g->Play("", ""), PlayNotWord);
+
+    // Playing offline (a developer switch) scores the same and sends nothing.
+    DevPlayOffline = true;
+    MyGame* offline = Make();
+    EXPECT_EQ(offline->Play("NET", "FJO"), PlayValid);
+    DevPlayOffline = false;
+    EXPECT_EQ(offline->score, 3);
+    EXPECT_EQ(offline->myPlayer->score, 3);
+    EXPECT_EQ(Sent().size(), 2u);
 
     // Scores the server sends at the ends of int: the running total stops there.
     MyGame* big = Make("FJO`2147483647~ABCFJK`2147483647");
