@@ -77,6 +77,7 @@ bool HeadlessGl::Open(int width, int height) {
 
 void HeadlessGl::Close() {
   if (display_ == EGL_NO_DISPLAY) return;
+  KeepGlDriverLoaded();  // the driver may have loaded more since Open (shader compilers)
   if (context_ != EGL_NO_CONTEXT) {
     FreeScreen();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
