@@ -212,5 +212,42 @@ TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
   }
 }
 
+// Every generated fragment shader, with the generated vertex shader, must link on a true ES 2.0
+// context the way the game builds them (a_position 0, a_texCoord 2); the progress fill shows the
+// left part up to u_progress and nothing right of it.
+TEST_F(GlRenderTest, GeneratedShadersLinkOnEs2AndProgressFillsFromTheLeft) {
+  const std::string folder = std::string(GLYPH_ASSET_DIR) + "/shaders";
+  if (!std::filesystem::exists(folder + "/vertex.vsh")) GTEST_SKIP() << "no generated shaders in " << folder;
+  int fragments = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".fsh") continue;
+    ++fragments;
+    ShaderProgram* program = ShaderProgram::create(folder + "/vertex.vsh", entry.path().string());
+    program->bindAttribute("a_position", 0);
+    program->bindAttribute("a_texCoord", 2);
+    EXPECT_TRUE(program->link()) << entry.path();
+    program->updateUniforms();
+  }
+  EXPECT_GT(fragments, 0);
+
+  ShaderProgram* progress = ShaderProgram::create(folder + "/vertex.vsh", folder + "/progress.fsh");
+  progress->bindAttribute("a_position", 0);
+  progress->bindAttribute("a_texCoord", 2);
+  ASSERT_TRUE(progress->link());
+  progress->updateUniforms();
+  progress->setUniform1f(progress->getUniformLocation("u_progress"), 0.5f);
+  Scene* scene = Scene::create();
+  Sprite* bar = Block(Solid(255, 255, 255, 255), 0, 0, kSide, 32);
+  bar->setShaderProgram(progress);
+  scene->addChild(bar);
+  Director::getInstance()->runWithScene(scene);
+  Director::getInstance()->drawFrame();
+  ASSERT_TRUE(renderer.ReadOpaquePixels(0, 0, kSide, kSide, &frame));
+  ExpectPixel(10, 16, {255, 255, 255}, "left of one half");
+  ExpectPixel(60, 16, {255, 255, 255}, "just left of one half");
+  ExpectPixel(68, 16, {0, 0, 0}, "just right of one half");
+  ExpectPixel(120, 16, {0, 0, 0}, "far right");
+}
+
 }  // namespace
 }  // namespace eng
