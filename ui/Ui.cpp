@@ -52,7 +52,8 @@ static eng::Label* AddLines(eng::Node* parent, const std::string& text, const st
   eng::Label* last = nullptr;
   if (!looked.empty()) {
     for (const std::string& line : VexelUtil::split(looked, '|')) {
-      eng::Label* label = eng::Label::create(line, Ui::GetFont(font), width, alignment);
+      // The width is what the lines may take on screen; the label wraps in its own, unscaled units.
+      eng::Label* label = eng::Label::create(line, Ui::GetFont(font), scale > 0 ? width / scale : width, alignment);
       label->setPosition(position.x, y);
       label->setScale(scale);
       label->setAnchorPoint(anchor);

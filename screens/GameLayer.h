@@ -1,0 +1,155 @@
+// The game screen: the two players' panels with live scores, the prize, the clock, the word being
+// traced with its bar, the board, and the tool row (pause, spin, hint). Tracing and judging words,
+// paid and free hints, the clock with its warnings, the extra-time offer, the end of the game and
+// the tutorial's steps all happen here, on GameCurrent.
+#pragma once
+
+#include <sys/time.h>
+
+#include <string>
+#include <vector>
+
+#include "game/MySquare.h"
+#include "ui/CommonLayer.h"
+#include "ui/Ui.h"
+
+class MyRoom;
+class MyGame;
+
+// Set once a game screen has been opened in this run.
+extern bool HasPlayedOnceSession;
+
+class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::KeypadReceiver {
+ public:
+  static eng::Scene* scene();
+  static GameLayer* create();
+  ~GameLayer() override;
+  const char* kindName() const override { return "GameLayer"; }
+
+  // --- tool item kinds
+  static constexpr int KindPause = 1, KindHint = 6, KindSpin = 7, KindPauseEntry = 16;
+
+  // --- limits and timings
+  static constexpr int TouchPriority = 1;
+  static constexpr float ClockTick = 0.1f;          // seconds between clock checks
+  static constexpr int IdleHelpMs = 12000;          // idle time before the help
+  static constexpr int IdleWobbleScore = 30;        // from this score the idle help only wobbles the button
+  static constexpr int WarnTenSeconds = 10, WarnFiveSeconds = 5;
+  static constexpr int ExtraTimeHintsCredit = 2;
+  static constexpr float DropInSeconds = 0.8f, EndHandOverSeconds = 1.8f;
+  static constexpr int TutorialSteps = 8;
+
+  // --- scores and hints on screen
+  void SetScore(int side, int value);
+  void AnimateScore(int side, int points);
+  void SetHints(int n);
+  // --- tools
+  MyScrollItem* GetScrollItem(eng::Vec2 point);
+  void PerformTool(MyScrollItem* item);
+  void ShowPause(bool show);
+  void RotateBoard();
+  bool CanRotate() const;  // square boards only
+  MySquare* GetSquareByIndex(int slot);
+  void menuCallback(eng::Node* sender);
+  void keyBackClicked() override;
+  // --- board
+  void DrawBoard();
+  void AnimStart();
+  void AnimStartDelay(float);
+  // --- tracing and judging
+  MySquare* GetSquare(eng::Vec2 point, bool dragging);
+  static bool AreSquaresAdjacent(const MySquare* a, const MySquare* b);
+  void AddToPath(MySquare* square);
+  void ScaleSquare(MySquare* square, float scale);
+  void SetSquareColor(MySquare* square, SquareColor color);
+  void ShowCurrentWord();
+  void SetUpBgWord();
+  void Play(const std::string& word, const std::string& path);
+  // --- hints
+  void GetHint();
+  void GetHint2(bool free);
+  void ShowHint();
+  void ShowHintLetter();
+  void HideHint();
+  void AnimateHint();
+  void AnimateHintButton();
+  MySquare* HintSquare(size_t i);  // the square named by hintPath[i]
+  // --- clock, extra time, end
+  void countdownTime(float);
+  void ShowCountdown();
+  void GotExtraTime();
+  void AnimEnd();
+  void AnimEndDelay(float);
+  // --- tutorial
+  void ShowTutorial();
+  void EndTutorial();
+  // --- observers
+  void SocketMsgResult(eng::Ref* message);
+  void hintBalanceChanged(eng::Ref*);
+  void PurchasedExtraTime(eng::Ref*);
+  void FailedPurchase(eng::Ref*);
+  void OnResume(eng::Ref*);
+
+  // --- engine
+  void onEnter() override;
+  void onExit() override;
+  bool touchBegan(eng::Touch* touch) override;
+  void touchMoved(eng::Touch* touch) override;
+  void touchEnded(eng::Touch* touch) override;
+
+  // --- state
+  MyGame* game = nullptr;  // GameCurrent when built
+  const MyRoom* room = nullptr;
+  float panelTop = 0, wordY = 0, boardTop = 0, toolY = 0, boardBottom = 0, wordBarHeight = 0;
+  eng::Rect boardRect;
+  std::vector<MySquare*> squares;      // owned
+  std::vector<MySquare> homeSquares;   // the fixed slots
+  std::vector<MySquare*> pathSquares;
+  std::string currentWord, currentPath;
+  float tileScale = 1;
+  int rotation = 0;
+  std::vector<MyScrollItem> toolItems, pauseItems;
+  MyScrollItem* pressedItem = nullptr;
+  MyLabelShadow* scoreLabels[2] = {nullptr, nullptr};
+  int shownScores[2] = {0, 0};
+  int hintsShown = 0;
+  bool inputBlocked = false, pauseShown = false, playSucceeded = false;
+  CommonLayer* commonBar = nullptr;
+  // hints
+  bool hintShowing = false, freeHint = false;
+  std::string hintPath, hintWord;
+  size_t hintIndex = 0;
+  eng::RenderTexture* overlay = nullptr;
+  // clock and end
+  timeval lastActivity{};
+  float lastShownSecond = -1;
+  bool warnedTen = false, warnedFive = false, extraTimeOffered = false, freeExtraTime = false;
+  bool awaitingExtraTimePurchase = false, ended = false;
+  // tutorial
+  int tutorialStep = 0;
+  eng::Node* tutorialLayer = nullptr;
+  eng::Node* tutorialShade = nullptr;
+  eng::Sprite* tutorialBg = nullptr;
+  eng::Label* tutorialText = nullptr;
+  eng::Sprite* skipButton = nullptr;
+  eng::Rect skipRect;
+  eng::RenderTexture* spotlight = nullptr;
+  // nodes
+  eng::Node *connectorLayer = nullptr, *boardLayer = nullptr, *wordLayer = nullptr, *arrowLayer = nullptr;
+  eng::Node *toolRow = nullptr, *hintButton = nullptr, *clockNode = nullptr, *pauseLayer = nullptr;
+  eng::Sprite *pauseShade = nullptr, *spinButton = nullptr;
+  eng::Label *wordLabel = nullptr, *wordScoreLabel = nullptr, *praiseLabel = nullptr;
+  eng::Label *clockLabel = nullptr, *hintLabel = nullptr;
+  eng::Sprite *scoreCircle = nullptr, *clockIcon = nullptr, *timesUp = nullptr;
+  eng::Sprite *bgWordL = nullptr, *bgWordR = nullptr, *bgWordC = nullptr;
+
+ private:
+  bool Build();
+  void BuildPanels();
+  void BuildTools();
+  void BuildTutorial();
+  void ClearConnectors();
+  void ClearArrows();
+  void ShakeWord();
+  eng::Vec2 At(float x, float topDownY) const;
+};

@@ -1,0 +1,435 @@
+// The game screen on a fixed 4x4 board with a manual clock and synthetic touches: tracing rules,
+// judging, hints, idle help, the clock's warnings, extra time, the end, in-game messages, rotation,
+// the pause menu and the back key.
+#include <gtest/gtest.h>
+
+#include "app/SceneFactory.h"
+#include "game/BoardRules.h"
+#include "host/HostCallbacks.h"
+#include "screens/GameLayer.h"
+#include "tests/core/ScreenTestSupport.h"
+
+namespace {
+
+// Rows W I N L / D N S O / Z E R Q / K M T P. Paths in the board's square alphabet (A = row 0 col 0).
+constexpr const char* Letters = "WINLDNSOZERQKMTP";
+// NET (F J O), WINNER (A B C F J K), DIN (E B C... no: D I N = E B F), TEN (O J F), SORT (G H K O)
+constexpr const char* Words = "FJO`3~ABCFJK`9~EBF`3~OJF`3~GHKO`7";
+
+class ScreenGame : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    previous = SceneFactory::Set(SceneGame, GameLayer::scene);
+    MyLevel::SetBalance(BalanceHints, 3);
+    Balances[BalanceHints] = 3;
+  }
+  void TearDown() override {
+    SceneFactory::Set(SceneGame, previous);
+    ScreenTest::TearDown();
+  }
+  // Opens the game screen on a new game and lets the board drop in.
+  GameLayer* Open(const std::string& room = "1", const std::string& words = Words,
+                  const std::string& letters = Letters, const std::string& players = "0`Me`3`m3~1`Opp`4`m2") {
+    std::string tiles(letters.size(), '0');
+    MyGame::SetCurrent(new MyGame(room, room + "_1", letters, tiles, words, players, 0));
+    VexelUtil::NextScene(SceneGame, "", TransitionNone);
+    Frames(1);
+    screen = dynamic_cast<GameLayer*>(eng::Director::getInstance()->getRunningScene()->getChildren().at(0));
+    Frames(90);
+    host.calls.clear();
+    return screen;
+  }
+  static void Seconds(double s) { Frames(int(s * 60 + 0.5)); }
+  // Screen-pixel point of a square by its path letter; `ring` moves it toward the cell's corner by
+  // a fraction of the half cell (0 centre, 1 corner).
+  eng::Vec2 P(char code, float ringX = 0, float ringY = 0) {
+    MySquare* sq = screen->squares[LetterMap.find(code)];
+    eng::Vec2 c = Centre(sq->rect);
+    return eng::Vec2(c.x + ringX * sq->rect.size.width / 2, c.y + ringY * sq->rect.size.height / 2);
+  }
+  void Trace(const std::string& path) {
+    eng::Vec2 p = P(path[0]);
+    Down(p.x, p.y);
+    for (size_t i = 1; i < path.size(); i++) {
+      p = P(path[i]);
+      Move(p.x, p.y);
+    }
+    Up(p.x, p.y);
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> out;
+    for (const auto& c : host.calls)
+      if (c.op == "SocketSendMsg") out.push_back(c.args[0]);
+    return out;
+  }
+  const MyScrollItem* Tool(int kind) {
+    for (auto& i : screen->toolItems)
+      if (i.kind == kind) return &i;
+    return nullptr;
+  }
+  MyGame* Game() { return GameCurrent; }
+
+  SceneFactoryFn previous = nullptr;
+  GameLayer* screen = nullptr;
+};
+
+TEST_F(ScreenGame, TracingRules) {
+  Open();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->squares.size(), 16u);
+  // Touch down counts the whole cell: near the corner of F (N) starts a trace.
+  eng::Vec2 p = P('F', 0.9f, 0.9f);
+  Down(p.x, p.y);
+  ASSERT_EQ(screen->pathSquares.size(), 1u);
+  EXPECT_EQ(screen->currentWord, "N");
+  // While dragging only the inner 70 % counts: the outer ring of J (E) adds nothing...
+  p = P('J', 0, -0.85f);
+  Move(p.x, p.y);
+  EXPECT_EQ(screen->pathSquares.size(), 1u);
+  // ...its centre does; back onto F adds nothing (no revisit); a non-neighbour adds nothing.
+  p = P('J');
+  Move(p.x, p.y);
+  p = P('F');
+  Move(p.x, p.y);
+  p = P('A');  // two rows up from J
+  Move(p.x, p.y);
+  EXPECT_EQ(screen->currentWord, "NE");
+  EXPECT_EQ(screen->currentPath, "FJ");
+  // A diagonal from J (r2 c1) to O (r3 c2) through the shared corner catches neither side square.
+  eng::Vec2 a = P('J'), b = P('O');
+  for (int i = 1; i <= 10; i++) Move(a.x + (b.x - a.x) * float(i) / 10, a.y + (b.y - a.y) * float(i) / 10);
+  EXPECT_EQ(screen->currentPath, "FJO");
+  EXPECT_EQ(screen->connectorLayer->getChildrenCount(), 2u);
+  Up(b.x, b.y);
+  EXPECT_TRUE(screen->pathSquares.empty());
+  EXPECT_EQ(screen->connectorLayer->getChildrenCount(), 0u);
+  // A touch between the board's cells and the tool row starts nothing.
+  Down(5, Height - 400);
+  EXPECT_TRUE(screen->pathSquares.empty());
+  Up(5, Height - 400);
+}
+
+TEST_F(ScreenGame, ThreeJudgements) {
+  Open();
+  // Valid and new: scored at once, sent, counted up on the label, praised from 8 points.
+  Trace("ABCFJK");
+  EXPECT_EQ(Game()->score, 9);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"1_1`play`0`WINNER`9`9"});
+  EXPECT_TRUE(screen->scoreCircle->isVisible());
+  EXPECT_EQ(screen->wordScoreLabel->getString(), "9");
+  EXPECT_EQ(screen->praiseLabel->getString(), "Great!");
+  EXPECT_TRUE(screen->playSucceeded);
+  Seconds(0.1);
+  EXPECT_GT(screen->shownScores[0], 0);
+  EXPECT_LT(screen->shownScores[0], 9);
+  Seconds(0.3);
+  EXPECT_EQ(screen->shownScores[0], 9);
+  EXPECT_EQ(screen->scoreLabels[0]->mainLabel->getString(), "9");
+  // The same word again: used, no shake, nothing sent.
+  host.calls.clear();
+  Seconds(1);
+  const float restX = screen->wordLayer->getPositionX();
+  Trace("ABCFJK");
+  Seconds(0.03);
+  EXPECT_FLOAT_EQ(screen->wordLayer->getPositionX(), restX);
+  EXPECT_FALSE(screen->playSucceeded);
+  EXPECT_TRUE(Sent().empty());
+  // Not a word: the bar shakes and comes back; nothing sent; the letters flash red then rest.
+  Trace("ABE");
+  Seconds(0.03);
+  EXPECT_NE(screen->wordLayer->getPositionX(), restX);
+  Seconds(0.4);
+  EXPECT_FLOAT_EQ(screen->wordLayer->getPositionX(), restX);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Game()->score, 9);
+  Seconds(0.5);
+  MySquare* a = screen->squares[0];
+  EXPECT_EQ(a->letter->getColor(), eng::Color3B(ColorNormal.r, ColorNormal.g, ColorNormal.b));
+  EXPECT_EQ(a->tile->getFileName(), "gfx/tile.png");
+}
+
+TEST_F(ScreenGame, PaidHintMustBeFollowedFreeHintNeedNot) {
+  Open();
+  // A paid hint: one hint spent, the dimmed overlay, arrows along the word.
+  screen->GetHint2(false);
+  ASSERT_TRUE(screen->hintShowing);
+  EXPECT_EQ(Balances[BalanceHints], 2);
+  EXPECT_NE(screen->overlay, nullptr);
+  EXPECT_EQ(screen->arrowLayer->getChildrenCount(), screen->hintPath.size() - 1);
+  EXPECT_EQ(screen->wordLabel->getString(), screen->hintWord);
+  const std::string hint = screen->hintPath;
+  EXPECT_EQ(hint, "ABCFJK");  // the only word of 5 letters or more
+  // A touch down on another square starts no trace, and the tool buttons do not react.
+  eng::Vec2 p = P('P');
+  Down(p.x, p.y);
+  EXPECT_TRUE(screen->pathSquares.empty());
+  Up(p.x, p.y);
+  eng::Vec2 pause = Centre(Tool(GameLayer::KindPause)->rect);
+  Tap(pause.x, pause.y);
+  EXPECT_FALSE(screen->pauseShown);
+  // Off the hint after its first square: refused.
+  p = P('A');
+  Down(p.x, p.y);
+  p = P('E');
+  Move(p.x, p.y);
+  EXPECT_EQ(screen->currentPath, "A");
+  Up(p.x, p.y);
+  EXPECT_TRUE(screen->hintShowing);  // lifted early: starts over
+  EXPECT_EQ(screen->hintIndex, 0u);
+  // Along the arrows: scored and the hint goes away.
+  Trace(hint);
+  EXPECT_FALSE(screen->hintShowing);
+  EXPECT_EQ(screen->overlay, nullptr);
+  EXPECT_EQ(Game()->score, 9);
+  // The paid pool is now empty: nothing is shown and nothing spent.
+  screen->GetHint2(false);
+  EXPECT_FALSE(screen->hintShowing);
+  EXPECT_EQ(Balances[BalanceHints], 2);
+
+  // A free hint leaves the player free and spends nothing.
+  screen->GetHint2(true);
+  ASSERT_TRUE(screen->hintShowing);
+  EXPECT_TRUE(screen->freeHint);
+  EXPECT_EQ(screen->overlay, nullptr);
+  EXPECT_EQ(Balances[BalanceHints], 2);
+  Trace("GHKO");
+  EXPECT_EQ(Game()->score, 16);
+  EXPECT_TRUE(screen->hintShowing);  // not the hint word: it starts over
+}
+
+TEST_F(ScreenGame, HintButtonRules) {
+  // No hints in the balance: the store opens on hints.
+  MyLevel::SetBalance(BalanceHints, 0);
+  Balances[BalanceHints] = 0;
+  Open();
+  TapRect(Tool(GameLayer::KindHint)->rect);
+  EXPECT_TRUE(screen->commonBar->GetStore()->IsShowing());
+  EXPECT_EQ(screen->commonBar->GetStore()->title->getString(), "MORE HINTS!");
+  EXPECT_FALSE(screen->hintShowing);
+  // A room without hints: the dialog, never a hint.
+  Open("3", "AGM`3~ABCDE`9", "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  MyLevel::SetBalance(BalanceHints, 5);
+  Balances[BalanceHints] = 5;
+  TapRect(Tool(GameLayer::KindHint)->rect);
+  EXPECT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(DialogCurrent, DialogHintsNotAllowed);
+  EXPECT_FALSE(screen->hintShowing);
+  EXPECT_EQ(Balances[BalanceHints], 5);
+}
+
+TEST_F(ScreenGame, IdleHelpAfterTwelveSecondsDependsOnTheScore) {
+  struct Case {
+    int score;
+    bool freeHint;
+  } cases[] = {{29, true}, {30, false}};
+  for (const Case& c : cases) {
+    Open();
+    Game()->score = c.score;
+    // Open() returns 0.7 s after the drop-in ended, which is the first activity.
+    Seconds(11.1);
+    EXPECT_FALSE(screen->hintShowing) << c.score;
+    Seconds(0.4);
+    EXPECT_EQ(screen->hintShowing, c.freeHint) << c.score;
+    if (c.freeHint) {
+      EXPECT_TRUE(screen->freeHint);
+      EXPECT_LE(screen->hintPath.size(), 3u);
+    } else {
+      EXPECT_GT(screen->hintButton->getNumberOfRunningActions(), 0);
+    }
+  }
+}
+
+TEST_F(ScreenGame, ClockWarningsBySecond) {
+  Open();
+  const eng::Color3B red(0xE0, 0x3A, 0x24);
+  Seconds(60 - 1.5 - 11.5);  // the clock started with the screen, 1.5 s before Open() returns
+  EXPECT_EQ(screen->clockLabel->getColor(), eng::Color3B::White);
+  EXPECT_EQ(screen->clockLabel->getString(), "0:11");
+  Seconds(1.0);
+  EXPECT_EQ(screen->clockLabel->getString(), "0:10");
+  EXPECT_EQ(screen->clockLabel->getColor(), red);
+  EXPECT_EQ(screen->clockIcon->getColor(), red);
+  EXPECT_FALSE(screen->warnedFive);
+  Seconds(5.0);
+  EXPECT_TRUE(screen->warnedFive);
+  EXPECT_EQ(screen->clockLabel->getString(), "0:05");
+}
+
+TEST_F(ScreenGame, LeaderGetsNoExtraTimeAndTheGameHandsOver) {
+  Open();
+  Trace("FJO");  // 3 - 0: leading
+  JoinId = "subroom:1_1";
+  Seconds(60);
+  EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_TRUE(screen->ended);
+  EXPECT_NE(screen->timesUp, nullptr);
+  Seconds(2.0);
+  EXPECT_EQ(History().back(), "SceneScores");
+  EXPECT_EQ(JoinId, "");
+}
+
+TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");  // behind
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "5");
+  Seconds(60);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(DialogCurrent, DialogExtraTime);
+  EXPECT_TRUE(screen->freeExtraTime);
+  EXPECT_TRUE(screen->inputBlocked);
+  // Blocked: the board does not react and plays of the opponent are not shown.
+  HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`8");
+  EXPECT_EQ(Game()->opponent->score, 5);
+  // The back key does nothing while the offer is up.
+  eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+  EXPECT_FALSE(screen->pauseShown);
+  // Take the free time.
+  screen->commonBar->GetDialog()->SetClickedNo(1);
+  EXPECT_TRUE(VexelUtil::GetPrefBool("HasHadExtraTimeFree", false));
+  EXPECT_FALSE(screen->inputBlocked);
+  EXPECT_TRUE(Game()->hadExtraTime);
+  EXPECT_EQ(Balances[BalanceHints], 5);
+  EXPECT_TRUE(screen->hintShowing && screen->freeHint);
+  // During the extra time the opponent's plays are ignored; a second zero ends the game.
+  HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`8");
+  EXPECT_EQ(Game()->opponent->score, 5);
+  Seconds(31);
+  EXPECT_TRUE(screen->ended);
+
+  // The next offer on this install is paid; a failed purchase ends the game.
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  Seconds(60);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_FALSE(screen->freeExtraTime);
+  screen->commonBar->GetDialog()->SetClickedNo(1);
+  ASSERT_NE(host.Last("LaunchPurchase"), nullptr);
+  EXPECT_EQ(host.Last("LaunchPurchase")->args[0], SKU_EXTRA_TIME);
+  EXPECT_FALSE(screen->ended);
+  HostCallbacks::IABCallback("Error");
+  EXPECT_TRUE(screen->ended);
+}
+
+TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
+  VexelUtil::SetPrefBool("HasHadExtraTimeFree", true);
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  Seconds(60);
+  screen->commonBar->GetDialog()->SetClickedNo(1);
+  HostCallbacks::IABCallback(SKU_EXTRA_TIME);
+  EXPECT_TRUE(Game()->hadExtraTime);
+  EXPECT_FALSE(screen->inputBlocked);
+  // Declining instead ends at once.
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  Seconds(60);
+  screen->commonBar->GetDialog()->SetClickedNo(0);
+  EXPECT_TRUE(screen->ended);
+}
+
+TEST_F(ScreenGame, InGameMessages) {
+  Open();
+  // The opponent's play counts up its label in 0.1 s with a "+25".
+  HostCallbacks::SocketMsg("o_play:1_1`1`HEATED`25`25");
+  EXPECT_EQ(Game()->opponent->score, 25);
+  Seconds(0.2);
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "25");
+  std::vector<std::string> t = Texts(screen);
+  EXPECT_NE(std::find(t.begin(), t.end(), "+25"), t.end());
+  // Echoes of the local player's plays, other games and unknown players are ignored.
+  for (const char* m : {"o_play:1_1`0`NET`3`3", "o_play:9_9`1`NET`3`28", "o_play:1_1`5`NET`3`28", "o_play:1_1",
+                        "o_play:", "xo_play:1_1`1`NET`3`28"})
+    HostCallbacks::SocketMsg(m);
+  EXPECT_EQ(Game()->opponent->score, 25);
+  EXPECT_EQ(Game()->score, 0);
+  // Scores apply at once, without counting, and leave the counting start alone.
+  HostCallbacks::SocketMsg("scores:0`12~1`30~7`99");
+  EXPECT_EQ(screen->scoreLabels[0]->mainLabel->getString(), "12");
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "30");
+  EXPECT_EQ(screen->shownScores[1], 25);
+}
+
+TEST_F(ScreenGame, MissingOpponentRecordShowsAnEmptyPanel) {
+  Open("1", Words, Letters, "0`Me`3`m3");
+  EXPECT_EQ(Game()->opponent, nullptr);
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "0");
+  HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`3");
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "0");
+  Trace("FJO");
+  EXPECT_EQ(Game()->score, 3);
+}
+
+TEST_F(ScreenGame, RotationOfSquareBoards) {
+  Open();
+  XPLevel = MaxXPLevel;  // the spin is open
+  auto slotOf = [&](MySquare* sq) {
+    for (size_t j = 0; j < screen->homeSquares.size(); j++)
+      if (screen->homeSquares[j].center == sq->center) return int(j);
+    return -1;
+  };
+  MySquare* first = screen->squares[0];
+  TapRect(Tool(GameLayer::KindSpin)->rect);
+  EXPECT_EQ(slotOf(first), 3);
+  EXPECT_EQ(screen->rotation, 90);
+  screen->RotateBoard();
+  EXPECT_EQ(slotOf(first), 15);
+  // Touches find squares at their new places at once; tracing is unchanged (W I N in grid terms).
+  Seconds(0.5);
+  Trace("ABC");
+  EXPECT_EQ(screen->currentWord, "WIN");
+  screen->RotateBoard();
+  screen->RotateBoard();
+  EXPECT_EQ(screen->rotation, 0);
+  for (size_t i = 0; i < screen->squares.size(); i++) EXPECT_EQ(slotOf(screen->squares[i]), int(i));
+}
+
+TEST_F(ScreenGame, SpinNeedsTheFeatureAndASquareBoard) {
+  Open();
+  XPLevel = 1;
+  TapRect(Tool(GameLayer::KindSpin)->rect);
+  EXPECT_EQ(screen->rotation, 0);
+  EXPECT_EQ(DialogCurrent, DialogUnlockFeature);
+  Open("8", "AB`3", "ABCDEFGHIJKLMNOPQRST");  // Cairo, 4 wide and 5 high
+  XPLevel = MaxXPLevel;
+  MySquare* first = screen->squares[0];
+  eng::Vec2 before = first->center;
+  TapRect(Tool(GameLayer::KindSpin)->rect);
+  EXPECT_EQ(screen->rotation, 0);
+  EXPECT_EQ(first->center, before);
+  EXPECT_FALSE(screen->CanRotate());
+}
+
+TEST_F(ScreenGame, PauseMenuAndBackKey) {
+  Open();
+  auto back = []() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); };
+  back();
+  EXPECT_TRUE(screen->pauseShown);
+  back();
+  EXPECT_FALSE(screen->pauseShown);
+  TapRect(Tool(GameLayer::KindPause)->rect);
+  ASSERT_TRUE(screen->pauseShown);
+  ASSERT_EQ(screen->pauseItems.size(), 2u);
+  // Any tap but "quit" resumes; the board does not react.
+  eng::Vec2 p = P('F');
+  Tap(p.x, p.y);
+  EXPECT_FALSE(screen->pauseShown);
+  EXPECT_TRUE(screen->pathSquares.empty());
+  EXPECT_EQ(screen->currentWord, "");
+  // The back key closes the store before anything else.
+  screen->commonBar->ShowStore(BalanceCoins, false);
+  back();
+  EXPECT_FALSE(screen->pauseShown);
+  Seconds(0.2);
+  EXPECT_FALSE(screen->commonBar->GetStore()->IsShowing());
+  // Quit closes the connection, forgets the room and goes back.
+  HasConnected = true;
+  JoinId = "subroom:1_1";
+  TapRect(Tool(GameLayer::KindPause)->rect);
+  TapRect(screen->pauseItems[1].rect);
+  EXPECT_EQ(JoinId, "");
+  EXPECT_EQ(host.Count("SocketDisconnect"), 1);
+  EXPECT_TRUE(eng::Director::getInstance()->isEnded());  // the game was the only screen
+}
+
+}  // namespace
