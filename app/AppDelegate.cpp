@@ -2,14 +2,11 @@
 
 #include "engine/Director.h"
 #include "frame/VexelUtil.h"
+#include "game/MyGame.h"
 
 // A first launch opens the tutorial's game scene. The flag is stored as soon as it has started, so a
 // tutorial broken off by closing the app is not shown again.
-static void StartTutorial() {
-  // The scripted game itself is built by the tutorial module; until it lands the game scene opens
-  // with no game behind it.
-  VexelUtil::NextScene(SceneGame, "", TransitionNone);
-}
+static void StartTutorial() { MyGame::ShowTutorial(); }
 
 bool AppDelegate::ApplicationDidFinishLaunching() {
   eng::Director* director = eng::Director::getInstance();
