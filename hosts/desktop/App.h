@@ -1,7 +1,7 @@
 // The application the desktop host runs, behind the few calls the host makes. The host opens the
 // window or headless context, sets up the director (renderer, window size, clock, asset root) and
-// then calls StartApp; it forwards going to the background and coming back. The game's launch
-// sequence replaces the demo by providing these functions in place of DemoApp.cpp.
+// then calls StartApp; it forwards going to the background and coming back. CoreApp.cpp runs the
+// game's launch sequence; DemoApp.cpp holds the engine's demo, which --demo shows instead.
 #pragma once
 
 #include "hosts/desktop/Options.h"
@@ -16,5 +16,13 @@ void PauseApp();
 void ResumeApp();
 // The host is about to close; the director is still alive.
 void StopApp();
+// Before every frame is drawn: the host's own overlays follow the running scene.
+void FrameApp();
+
+// --- the engine's demo scene (--demo)
+void StartDemoApp(const HostOptions& options);
+void PauseDemoApp();
+void ResumeDemoApp();
+void StopDemoApp();
 
 }  // namespace desktop

@@ -1,4 +1,4 @@
-// The host's stand-in application until the game's launch sequence takes its place: a board of
+// The engine's demo, shown by `glyph-raiders --demo` in place of the game: a board of
 // letter tiles that drop in with eases, a title, a word line that shows what was traced across the
 // tiles, and a clipped ticker. The back key ends it, as the last screen of a phone app does.
 #include <cmath>
@@ -175,7 +175,7 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
 
 }  // namespace
 
-void StartApp(const HostOptions&) {
+void StartDemoApp(const HostOptions&) {
   eng::Director* director = eng::Director::getInstance();
   director->setAnimationInterval(1.0 / 60);
   eng::Scene* scene = eng::Scene::create();
@@ -183,8 +183,8 @@ void StartApp(const HostOptions&) {
   director->runWithScene(scene);
 }
 
-void PauseApp() { eng::Director::getInstance()->pause(); }
-void ResumeApp() { eng::Director::getInstance()->resume(); }
-void StopApp() {}
+void PauseDemoApp() { eng::Director::getInstance()->pause(); }
+void ResumeDemoApp() { eng::Director::getInstance()->resume(); }
+void StopDemoApp() {}
 
 }  // namespace desktop

@@ -97,6 +97,7 @@ bool Host::Ended() const { return quit_ || eng::Director::getInstance()->isEnded
 
 void Host::Frame(double seconds) {
   if (eng::Clock::isManual()) eng::Clock::advance(seconds);
+  FrameApp();
   glBindFramebuffer(GL_FRAMEBUFFER, renderer_.TargetFramebuffer(screen_));
   eng::Director::getInstance()->drawFrame();
   if (window_) {

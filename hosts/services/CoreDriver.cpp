@@ -1,10 +1,14 @@
 #include "hosts/services/CoreDriver.h"
 
 #include "economy/MyLevel.h"
+#include "engine/Director.h"
+#include "engine/Node.h"
 #include "frame/MyScene.h"
 #include "game/MyGame.h"
 #include "host/HostCallbacks.h"
 #include "hosts/services/DesktopBridge.h"
+#include "net/Connection.h"
+#include "ui/DialogLayer.h"
 
 using nlohmann::json;
 
@@ -21,6 +25,15 @@ json GameSummary() {
           {"words", g->allWords.size()}, {"found", g->myWords.size()}, {"score", g->score},
           {"timeRemaining", g->startTime.tv_sec ? json(g->GetTimeRemaining()) : json(nullptr)},
           {"hadExtraTime", g->hadExtraTime}, {"players", players}};
+}
+
+// A dialog of the running scene is open.
+bool DialogShowing(eng::Node* node) {
+  if (!node) return false;
+  if (auto* dialog = dynamic_cast<DialogLayer*>(node); dialog && dialog->IsShowing()) return true;
+  for (eng::Node* child : node->getChildren())
+    if (DialogShowing(child)) return true;
+  return false;
 }
 
 const char* TypeName(PrefStore::Type t) {
@@ -42,6 +55,11 @@ json CoreDriver::State() {
           {"balances",
            {{"coins", Balances[BalanceCoins]}, {"hints", Balances[BalanceHints]}, {"xp", Balances[BalanceXP]}}},
           {"xpLevel", XPLevel},
+          {"dialogCurrent", DialogCurrent},
+          {"dialogShowing", DialogShowing(eng::Director::getInstance()->getRunningScene())},
+          {"joinId", JoinId},
+          {"isConnecting", IsConnecting},
+          {"hasConnected", HasConnected},
           {"game", GameSummary()}};
 }
 

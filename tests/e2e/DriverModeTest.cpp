@@ -54,7 +54,7 @@ class DriverModeTest : public ::testing::Test {
     ASSERT_EQ(a.value("ok", false), true) << a.dump();
     ASSERT_EQ(a.value("frames", 0), 90);
   }
-  DriverProcess p;
+  DriverProcess p{std::vector<std::string>{"--demo"}};
 };
 
 TEST_F(DriverModeTest, TreeDescribesTheSceneInScreenPixelsAndFindLocatesLabels) {

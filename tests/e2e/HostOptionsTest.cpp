@@ -32,7 +32,7 @@ TEST(HostOptions, SizeSetsTheScreenAndTheDataFolderIsCreated) {
 
 TEST(HostOptions, WindowedDriverModeDrawsThroughSdl) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  DriverProcess p({}, /*headless=*/false);
+  DriverProcess p({"--demo"}, /*headless=*/false);
   unsetenv("SDL_VIDEODRIVER");
   ASSERT_TRUE(p.Running());
   Json a = p.Send({{"cmd", "frames"}, {"n", 5}});
@@ -44,7 +44,7 @@ TEST(HostOptions, WindowedDriverModeDrawsThroughSdl) {
 }
 
 TEST(HostOptions, WithoutGeneratedAssetsTheDemoFallsBackToFlatTilesAndSystemFonts) {
-  DriverProcess p({"--assets", "/nonexistent-assets"});
+  DriverProcess p({"--demo", "--assets", "/nonexistent-assets"});
   ASSERT_TRUE(p.Running());
   p.Send({{"cmd", "frames"}, {"n", 90}});
   Json found = p.Send({{"cmd", "find"}, {"text", "GLYPH RAIDERS"}});
