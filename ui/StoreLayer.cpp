@@ -94,14 +94,14 @@ void StoreLayer::Show(BalanceType type, bool notEnough) {
                 eng::Color3B::White, 2)
         ->setOpacity(LineOpacity);
     y += 40 * u;
-    const float scale = 0.45f * u;
-    eng::Label* note = eng::Label::create(VexelUtil::DirectText("store"), Ui::GetFont(""), (fw - 150 * u) / scale,
-                                          eng::TextAlignment::Center);
-    note->setScale(scale);
-    note->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    note->setPosition(at(Width / 2, y));
-    note->setOpacity(NoteOpacity);
-    content->addChild(note, 2);
+    const std::string note = VexelUtil::DirectText("store");
+    eng::Node* noteLayer = eng::Node::create();
+    noteLayer->setCascadeOpacityEnabled(true);
+    noteLayer->setOpacity(NoteOpacity);
+    content->addChild(noteLayer, 2);
+    if (!note.empty())
+      Ui::AddTextReturnY(noteLayer, note, "", at(Width / 2, y), fw - 150 * u, 0.45f * u, eng::Vec2(0.5f, 0.5f),
+                         eng::Color3B::White, 0);
   }
   items.push_back(MyScrollItem(KindFrame, eng::Rect(Width / 2 - fw / 2, (Height - fh) / 2, fw, fh)));
 

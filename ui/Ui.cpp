@@ -259,6 +259,7 @@ CatchAllLayer* CatchAllLayer::create(unsigned char opacity, MenuCallback callbac
   auto* l = new CatchAllLayer();
   l->init();
   l->autorelease();
+  l->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
   l->setTexture("gfx/pixel.png");
   l->setColor(eng::Color3B::Black);
   l->setOpacity(opacity);

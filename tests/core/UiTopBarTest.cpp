@@ -142,13 +142,15 @@ TEST_F(UiStore, NoteOnlyBeforeTheFirstPurchase) {
   auto frameHeight = [&]() { return store->items.back().rect.size.height; };
   store->Show(BalanceCoins, false);
   float before = frameHeight();
+  // The note's lines, each a label.
+  const std::string firstLine = VexelUtil::split(VexelUtil::DirectText("store"), '|').at(0);
   std::vector<std::string> t = Texts(store);
-  EXPECT_NE(std::find(t.begin(), t.end(), VexelUtil::DirectText("store")), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), firstLine), t.end());
   VexelUtil::SetPrefBool("HasMadePurchase", true);
   store->Show(BalanceCoins, false);
   EXPECT_FLOAT_EQ(before - frameHeight(), 200 * MyScaleFull);
   t = Texts(store);
-  EXPECT_EQ(std::find(t.begin(), t.end(), VexelUtil::DirectText("store")), t.end());
+  EXPECT_EQ(std::find(t.begin(), t.end(), firstLine), t.end());
 }
 
 TEST_F(UiStore, TouchRules) {
