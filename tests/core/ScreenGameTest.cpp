@@ -260,7 +260,7 @@ TEST_F(ScreenGame, LeaderGetsNoExtraTimeAndTheGameHandsOver) {
   Open();
   Trace("FJO");  // 3 - 0: leading
   JoinId = "subroom:1_1";
-  Seconds(60);
+  Seconds(58.5);  // the clock shows 0 for the last second: over, the hand-over 1.8 s later
   EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
   EXPECT_TRUE(screen->ended);
   EXPECT_NE(screen->timesUp, nullptr);
@@ -294,7 +294,7 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   // During the extra time the opponent's plays are ignored; a second zero ends the game.
   HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`8");
   EXPECT_EQ(Game()->opponent->score, 5);
-  Seconds(31);
+  Seconds(30.2);
   EXPECT_TRUE(screen->ended);
 
   // The next offer on this install is paid; a failed purchase ends the game.
