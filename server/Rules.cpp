@@ -5,21 +5,20 @@
 #include "economy/RoomCatalog.h"
 #include "game/BoardRules.h"
 
-// The server copies the shared catalog once into its own flat records: it never holds pointers into
-// MyRoomsAll, which a host embedding the server may rebuild on its own thread.
+// The server copies the shared catalog once into its own flat records. It reads the constant catalog,
+// never MyRoomsAll, which the core of a host embedding the server builds and rebuilds on its own thread.
 const std::vector<MyServerRoom>& ServerRules::Rooms() {
   static const std::vector<MyServerRoom> rooms = [] {
-    if (MyRoomsAll.empty()) RoomManager::Init();
     std::vector<MyServerRoom> v;
-    for (const MyRoom* r : MyRoomsAll) {
+    for (const MyRoom& r : RoomManager::Catalog()) {
       MyServerRoom room;
-      room.id = r->id;
-      room.spec.rows = r->rows;
-      room.spec.cols = r->cols;
-      room.spec.shape = r->shape;
-      room.spec.bonusTiles = r->bonusTiles;
-      room.entryFee = r->entryFee;
-      room.gameTime = r->gameTime;
+      room.id = r.id;
+      room.spec.rows = r.rows;
+      room.spec.cols = r.cols;
+      room.spec.shape = r.shape;
+      room.spec.bonusTiles = r.bonusTiles;
+      room.entryFee = r.entryFee;
+      room.gameTime = r.gameTime;
       v.push_back(room);
     }
     return v;
