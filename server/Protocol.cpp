@@ -88,6 +88,9 @@ bool Wire::ParseJoinRoom(const std::vector<std::string_view>& f, MyJoinRequest& 
 
 std::string Wire::Connected(const std::string& versions) { return "connected:" + versions; }
 
+// The avatar is a record's last field, and the device's split drops an empty last piece: a record ending
+// in an empty avatar would reach it a field short and be refused (the player never shown, the game never
+// started). So a player without an avatar is sent with the picture the device would draw anyway.
 static void AppendPlayer(std::string& s, const MyWirePlayer& p) {
   s += std::to_string(p.id);
   s += Wire::Field;
@@ -95,7 +98,7 @@ static void AppendPlayer(std::string& s, const MyWirePlayer& p) {
   s += Wire::Field;
   s += std::to_string(p.level);
   s += Wire::Field;
-  s += p.avatar;
+  s += p.avatar.empty() ? Wire::DefaultAvatar : p.avatar;
 }
 
 std::string Wire::JoinedRoom(const std::string& gameId, const MyBoard& board, const std::vector<MySolvedWord>& words,

@@ -34,6 +34,8 @@ class Wire {
   static constexpr char Part = '^';
   static constexpr size_t MaxNameLength = 14;
   static constexpr int MaxLevel = 100;
+  // Sent for a player who has no avatar: the picture the device itself falls back to.
+  static constexpr const char* DefaultAvatar = "m6";
 
   static std::vector<std::string_view> Split(std::string_view text, char sep);
   // Decimal digits only (no sign, no spaces), at most 18 of them, value <= max.

@@ -11,9 +11,11 @@ TEST(Wire, ServerMessagesByteForByte) {
   std::vector<MyWirePlayer> players = {{0, "RaiderMan", 1, "m6"}, {1, "Bot_Ada", 2, ""}};
   EXPECT_EQ(Wire::Connected("12,11"), "connected:12,11");
   EXPECT_EQ(Wire::JoinedRoom("1_1", board, words, players, 0),
-            "joined_room:1_1^WINLDNSOZERQKMTP^0000000000000000^FJO`3~ABCFJK`15^0`RaiderMan`1`m6~1`Bot_Ada`2`^0");
+            "joined_room:1_1^WINLDNSOZERQKMTP^0000000000000000^FJO`3~ABCFJK`15^0`RaiderMan`1`m6~1`Bot_Ada`2`m6^0");
   EXPECT_EQ(Wire::OJoin("1_1", {2, "bo", 7, "m6"}), "o_join:1_1`2`bo`7`m6");
   EXPECT_EQ(Wire::OStart("1_1", {2, "bo", 7, "m6"}), "o_start:1_1`2`bo`7`m6");
+  // A player without an avatar: the record still ends in a field the device's split keeps.
+  EXPECT_EQ(Wire::OJoin("1_1", {2, "Guest0042", 7, ""}), "o_join:1_1`2`Guest0042`7`m6");
   EXPECT_EQ(Wire::OPlay("1_1", 7, "NET", 3, 12), "o_play:1_1`7`NET`3`12");
   EXPECT_EQ(Wire::Scores({{1, 12}, {2, 0}}), "scores:1`12~2`0");
 }
