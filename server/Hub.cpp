@@ -203,7 +203,10 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
   double gameTime = options.gameSeconds >= 0 ? options.gameSeconds : r.gameTime;
   g->start = now;
   g->playEnd = now + MyGameTimes::StartDelay + gameTime;
-  g->deadline = g->playEnd + options.extraSeconds + MyGameTimes::Grace;
+  // The device counts its extra time from the moment its player takes the offer (a purchase may come
+  // first), not from the end of the game time, so the last plays may come that much later.
+  double extra = options.extraSeconds > 0 ? MyGameTimes::OfferAnswer + options.extraSeconds : 0;
+  g->deadline = g->playEnd + extra + MyGameTimes::Grace;
   Client* people[2] = {&a, b};
   for (int s = 0; s < 2; ++s) {
     Seat& seat = g->seats[s];

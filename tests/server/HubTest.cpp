@@ -146,6 +146,8 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   a.link->Take();
   b.link->Take();
   const MySolvedWord& w = a.words[1];
+  // Start delay, game time, the offer of extra time answered late, the extra time, grace.
+  const double Deadline = 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
   std::string g = a.gameId, pid = std::to_string(a.playerId), sc = std::to_string(w.score), tot = std::to_string(a.total + w.score);
   struct Case {
     const char* reason;
@@ -162,7 +164,7 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
       {"total", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + sc, now},
       {"total", g + "`play`" + pid + "`" + w.word + "`" + sc + "`-1", now},
       {"format", g + "`play`" + pid + "`" + w.word + "`" + sc, now},
-      {"time", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 2 + 60 + 30 + 2 + 0.01},
+      {"time", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + Deadline + 0.01},
   };
   for (auto& c : cases) {
     std::string before = hub->MetricsText();
@@ -174,7 +176,7 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
     EXPECT_EQ(count(hub->MetricsText()), count(before) + 1) << c.reason;
   }
   // Just inside the time: still taken.
-  hub->Message(a.id, g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 2 + 60 + 30 + 2);
+  hub->Message(a.id, g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + Deadline);
   EXPECT_EQ(b.link->Take().size(), 2u);
 }
 
@@ -243,7 +245,8 @@ TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
   int total = 0, plays = 0;
   double last = start;
   std::set<std::string> seen;
-  for (double t = start; t < start + 100; t += 0.05) {
+  const double end = start + 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
+  for (double t = start; t <= end + 0.05; t += 0.05) {
     hub->Tick(t);
     for (auto& msg : a.link->Take()) {
       if (msg.rfind("o_play:", 0) != 0) continue;
@@ -320,9 +323,12 @@ TEST_F(HubTest, AfterTheGameEndsPlayersCanJoinAgain) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
   Player a, b;
   Pair(a, b);
-  hub->Tick(now + 94);
+  const double end = now + 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
+  hub->Tick(end - 0.01);
+  EXPECT_EQ(hub->GameCount(), 1u) << "a late taker of the extra time still has time";
+  hub->Tick(end);
   EXPECT_EQ(hub->GameCount(), 0u);
-  hub->Message(a.id, Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4), now + 95);
+  hub->Message(a.id, Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4), end + 1);
   EXPECT_EQ(hub->QueuedCount(), 1u);
 }
 
