@@ -474,6 +474,8 @@ void GameLayer::menuCallback(eng::Node* sender) {
   DialogLayer* dialog = commonBar->GetDialog();
   if (sender != dialog) return;
   if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) return;
+  // Scores that made this player first may have ended the game while the offer was still open.
+  if (ended) return;
   if (dialog->clickedNo == 0) {
     VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free_No" : "ExtraTime_No");
     AnimEnd();
@@ -839,6 +841,8 @@ void GameLayer::ShowCountdown() {
     } else if (!extraTimeOffered) {
       Ui::PlayEffect("wrong", 1);
       if (hintShowing) HideHint();
+      // The pause menu would cover the offer, which is answered by touch.
+      if (pauseShown) ShowPause(false);
       inputBlocked = true;
       extraTimeOffered = true;
       freeExtraTime = !VexelUtil::GetPrefBool("HasHadExtraTimeFree", false);
@@ -914,6 +918,7 @@ void GameLayer::AnimEnd() {
   ClearConnectors();
   ClearArrows();
   if (hintShowing) HideHint();
+  if (pauseShown) ShowPause(false);
   const float boardCentreY = boardRect.origin.y + boardRect.size.height / 2;
   timesUp = Ui::AddSpriteWidth(this, "gfx/times_up.png", At(boardRect.origin.x + boardRect.size.width / 2,
                                                               boardCentreY - 700 * F),

@@ -311,6 +311,23 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   EXPECT_TRUE(screen->ended);
 }
 
+TEST_F(ScreenGame, ScoresDuringTheOfferThatMakeThePlayerFirstEndTheGame) {
+  Open();
+  screen->ShowPause(true);
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  Seconds(60);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_FALSE(screen->pauseShown);  // the offer is not hidden under the pause menu
+  HostCallbacks::SocketMsg("scores:0`20~1`5");
+  EXPECT_EQ(screen->scoreLabels[0]->mainLabel->getString(), "20");
+  Seconds(1.0);
+  EXPECT_TRUE(screen->ended);
+  // Taking the time afterwards gives nothing.
+  screen->commonBar->GetDialog()->SetClickedNo(1);
+  EXPECT_FALSE(Game()->hadExtraTime);
+  EXPECT_FALSE(VexelUtil::GetPrefBool("HasHadExtraTimeFree", false));
+}
+
 TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   VexelUtil::SetPrefBool("HasHadExtraTimeFree", true);
   Open();
