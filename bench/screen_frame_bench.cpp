@@ -6,6 +6,8 @@
 #include "app/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
+#include "engine/gl/GlRenderer.h"
+#include "engine/gl/HeadlessGl.h"
 #include "frame/VexelUtil.h"
 #include "game/BoardRules.h"
 #include "game/MyGame.h"
@@ -18,12 +20,14 @@ void Frame() {
 }
 }  // namespace
 
-static void BM_GameScreenFrameTracingWithHint(benchmark::State& state) {
+// Runs frames of the game screen during a trace with a paid hint, at a window size, on the director's
+// renderer as it is set.
+static void RunTracingWithHint(benchmark::State& state, int width, int height) {
   eng::setLogHook([](const std::string&) {});
   eng::FileUtils::setAssetRoot(GLYPH_ASSET_DIR);
   eng::Clock::setManual(true);
   eng::Director* d = eng::Director::getInstance();
-  d->setWindowSize(1080, 1920);
+  d->setWindowSize(width, height);
   VexelUtil::Init();
   SceneFactory::Set(SceneGame, GameLayer::scene);
   // A 5x5 room with bonus tiles and a word of five letters for the paid hint.
@@ -55,8 +59,33 @@ static void BM_GameScreenFrameTracingWithHint(benchmark::State& state) {
   state.counters["path"] = double(screen->pathSquares.size());
   state.counters["hint"] = screen->hintShowing ? 1 : 0;
   touches->handleTouchUp(0, points.back().x, points.back().y);
+  MyGame::SetCurrent(nullptr);
   eng::setLogHook(nullptr);
 }
+
+static void BM_GameScreenFrameTracingWithHint(benchmark::State& state) {
+  eng::Director::getInstance()->reset();
+  RunTracingWithHint(state, 1080, 1920);
+  eng::Director::getInstance()->reset();
+}
 BENCHMARK(BM_GameScreenFrameTracingWithHint)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same frames drawn by the GL renderer into a headless 540x960 screen (software rendering here):
+// the wall time per frame a player's machine of this kind would see.
+static void BM_GameScreenFrameGl540x960(benchmark::State& state) {
+  eng::HeadlessGl gl;
+  eng::GlRenderer renderer;
+  if (!gl.Open(540, 960) || !renderer.Init()) {
+    state.SkipWithError("no headless GL context");
+    return;
+  }
+  eng::KeepGlDriverLoaded();
+  eng::Director::getInstance()->reset();
+  eng::Director::getInstance()->setRenderer(&renderer);
+  RunTracingWithHint(state, 540, 960);
+  eng::Director::getInstance()->reset();
+  renderer.Shutdown();
+}
+BENCHMARK(BM_GameScreenFrameGl540x960)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();
