@@ -412,6 +412,8 @@ void GameLayer::PerformTool(MyScrollItem* item) {
 
 void GameLayer::ShowPause(bool show) {
   pauseShown = show;
+  // The pause menu covers the coin display: a tap there resumes instead of opening the store.
+  if (commonBar) commonBar->touchEnabled = !show;
   if (!pauseLayer && show) {
     const float F = MyScaleFull;
     pauseLayer = eng::Node::create();

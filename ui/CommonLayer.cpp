@@ -232,7 +232,7 @@ bool CommonLayer::touchBegan(eng::Touch* touch) {
   touch_.touched = nullptr;
   // The tutorial's game screen hides its bar: a hidden bar takes nothing. Under an open store or
   // dialog the bar is covered.
-  if (!isVisible()) return false;
+  if (!isVisible() || !touchEnabled) return false;
   if (store->IsShowing() || dialog->IsShowing()) return false;
   touch_.Began(touch->getLocation(), [this](eng::Vec2 p) { return GetScrollItem(p); });
   return touch_.touched != nullptr;

@@ -84,6 +84,7 @@ class CommonLayer : public eng::Layer, public eng::TouchReceiver {
   int coinsShown = 0;
   int xpShown = 0;
   bool hasCoinItem = false;
+  bool touchEnabled = true;  // the owner turns the bar's items off under its own modal layers
   std::vector<MyAction> actions;
   bool actionsScheduled = false;
   std::vector<MyScrollItem> items;

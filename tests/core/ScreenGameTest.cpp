@@ -433,6 +433,14 @@ TEST_F(ScreenGame, PauseMenuAndBackKey) {
   EXPECT_FALSE(screen->pauseShown);
   EXPECT_TRUE(screen->pathSquares.empty());
   EXPECT_EQ(screen->currentWord, "");
+  // The coin display under the open menu resumes too.
+  TapRect(Tool(GameLayer::KindPause)->rect);
+  eng::Rect coins;
+  for (auto& i : screen->commonBar->items)
+    if (i.kind == CommonLayer::KindCoins) coins = i.rect;
+  TapRect(coins);
+  EXPECT_FALSE(screen->pauseShown);
+  EXPECT_FALSE(screen->commonBar->GetStore()->IsShowing());
   // The back key closes the store before anything else.
   screen->commonBar->ShowStore(BalanceCoins, false);
   back();
