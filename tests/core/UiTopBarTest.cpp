@@ -193,3 +193,38 @@ TEST_F(UiStore, TouchRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiTopBar, CoinFrameWidthFollowsTheDigitsAndTheRightEdgeStays) {
+  eng::RenderTexture* small = Ui::GetCoinFrame(7, true);
+  eng::RenderTexture* large = Ui::GetCoinFrame(7777777, true);
+  EXPECT_GT(large->getTag(), small->getTag());
+  EXPECT_EQ(int(small->getContentSize().width), small->getTag());
+  EXPECT_FLOAT_EQ(small->getContentSize().height, 94);
+  small->release();
+  large->release();
+  // The bar keeps the picture's right edge 40 units from the screen's edge whatever its width.
+  Make(false, true);
+  auto rightEdge = [&]() {
+    return bar->coinLayer->getPositionX() + bar->coinPicture->getContentSize().width * MyScaleFull / 2;
+  };
+  bar->SetCoins(5);
+  float a = rightEdge();
+  bar->SetCoins(123456789);
+  EXPECT_NEAR(rightEdge(), a, 0.01);
+  EXPECT_NEAR(a, Width - 40 * MyScaleFull, 0.01);
+}
+
+TEST_F(UiTopBar, XPBarShowsTheLevelOfTheXPOnDisplay) {
+  Make(false, true);
+  bar->SetXPLevel(XPLevels.at(4));
+  EXPECT_EQ(XPLevel, 5);
+  EXPECT_EQ(bar->levelLabel->getString(), "5");
+  EXPECT_EQ(bar->xpShown, XPLevels.at(4));
+  MyLevel::IncrBalance(BalanceXP, XPLevels.at(9) - Balances[BalanceXP]);
+  Frames(40);
+  EXPECT_EQ(bar->levelLabel->getString(), "10");
+}
+
+}  // namespace
