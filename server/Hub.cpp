@@ -298,9 +298,18 @@ const char* MyHub::ApplyPlay(Game& g, int seat, const std::string& seatGameId, c
   if (s.played.count(w->first)) return "repeat";
   const MySolvedWord& word = g.words[w->second];
   if (!Wire::ParseCount(f[4], 1 << 30, score) || score != word.score) return "score";
-  if (!Wire::ParseCount(f[5], 1 << 30, total) || total != s.total + score) return "total";
+  // The device's total counts every play it made. A play lost on the way (a connection the host dropped
+  // without telling the game, then a rejoin) leaves it ahead of ours for the rest of the game; refusing
+  // those would drop every later word of that player. A total below ours is no device's. The score goes
+  // on from our own count, and that is what both devices are told.
+  if (!Wire::ParseCount(f[5], 1 << 30, total) || total < s.total + score) return "total";
   if (now > g.deadline) return "time";
-  s.total = int(total);
+  if (total > s.total + score) {
+    playsAhead++;
+    ServerLog("game %s play's total %lld is %lld ahead of the server's (plays lost on the way)", g.id.c_str(),
+              (long long)total, (long long)(total - s.total - score));
+  }
+  s.total += int(score);
   s.played.insert(word.word);
   g.plays++;
   playsAccepted++;
@@ -480,6 +489,7 @@ std::string MyHub::MetricsText() {
   std::map<std::string, long> dropped = messagesRejected;
   dropped["rate"] = metrics.rateDropped;
   family("glyph_messages_rejected_total", "Messages dropped before any command, by reason.", dropped);
+  line("glyph_plays_total_ahead_total", "counter", "Plays taken whose device total was ahead of the server's.", playsAhead);
   line("glyph_rejoins_total", "counter", "Seats taken back by their session.", rejoins);
   line("glyph_rejoins_refused_total", "counter", "Rejoins refused (other session, none, unknown game).", rejoinsRefused);
   return s;

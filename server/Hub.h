@@ -106,5 +106,5 @@ class MyHub {
   uint64_t nextGame = 1;
   MyMetrics metrics;
   std::map<std::string, long> playsRejected, joinsRejected, messagesRejected;
-  long playsAccepted = 0, rejoins = 0, rejoinsRefused = 0, gamesStarted = 0, gamesEnded = 0, botsStarted = 0;
+  long playsAccepted = 0, playsAhead = 0, rejoins = 0, rejoinsRefused = 0, gamesStarted = 0, gamesEnded = 0, botsStarted = 0;
 };

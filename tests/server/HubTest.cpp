@@ -137,6 +137,30 @@ TEST_F(HubTest, AcceptedPlayIsRelayedWithScores) {
   EXPECT_EQ(a.link->Take().size(), 2u);
 }
 
+// A device whose play was lost on the way stays ahead of the server's total: its later plays are still
+// taken, and both devices are told the server's own count.
+TEST_F(HubTest, PlayAheadOfTheServersTotalIsTakenWithTheServersCount) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  a.total = a.words[0].score;  // word 0 was played on the device and never arrived
+  int server = 0;
+  for (size_t i : {1, 2}) {
+    hub->Message(a.id, PlayText(a, i), now + 5);
+    a.total += a.words[i].score;
+    server += a.words[i].score;
+    auto mb = b.link->Take();
+    ASSERT_EQ(mb.size(), 2u) << i;
+    EXPECT_EQ(mb[0], "o_play:" + a.gameId + "`" + std::to_string(a.playerId) + "`" + a.words[i].word + "`" +
+                         std::to_string(a.words[i].score) + "`" + std::to_string(server));
+    EXPECT_NE(mb[1].find(std::to_string(a.playerId) + "`" + std::to_string(server)), std::string::npos) << mb[1];
+  }
+  EXPECT_EQ(MetricValue(hub->MetricsText(), "glyph_plays_total_ahead_total"), 2);
+  // Behind the server's count is still refused.
+  hub->Message(a.id, Wire::Play(a.gameId, a.playerId, a.words[3].word, a.words[3].score, server + a.words[3].score - 1), now + 6);
+  EXPECT_TRUE(b.link->Take().empty());
+}
+
 TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
   Player a, b;

@@ -188,7 +188,7 @@ TEST_F(ServerTest, RejectedPlaysAreNotRelayed) {
   std::string pid = std::to_string(ga.ownId), sc = std::to_string(w.score);
   for (std::string bad : {Wire::Play(ga.gameId, gb.ownId, w.word, w.score, w.score), Wire::Play("1_999", ga.ownId, w.word, w.score, w.score),
                           Wire::Play(ga.gameId, ga.ownId, "ZZZZ", w.score, w.score), Wire::Play(ga.gameId, ga.ownId, w.word, w.score + 1, w.score + 1),
-                          Wire::Play(ga.gameId, ga.ownId, w.word, w.score, w.score + 1), std::string("1`play`x"), std::string("junk")}) {
+                          Wire::Play(ga.gameId, ga.ownId, w.word, w.score, w.score - 1), std::string("1`play`x"), std::string("junk")}) {
     ASSERT_TRUE(a.SendText(bad));
   }
   EXPECT_TRUE(b.Drain(300).empty());
