@@ -118,7 +118,10 @@ class Interop : public ::testing::Test {
         d.ws.Close();
       } else if (call.op == "SocketSendMsg") {
         d.sent.push_back(call.args.at(0));
-        ASSERT_TRUE(d.ws.SendText(call.args.at(0)));
+        // On a connection that is gone the message is lost, as on a host whose socket dropped.
+        if (d.ws.IsOpen()) {
+          ASSERT_TRUE(d.ws.SendText(call.args.at(0)));
+        }
       }
     }
   }
@@ -442,6 +445,35 @@ TEST_F(Interop, RejoinAfterPauseTakesTheSeatBack) {
                                                     a.game->allWords[3]->score, b.game->score + a.game->allWords[3]->score)));
   EXPECT_TRUE(a.ws.Drain(300).empty());
   EXPECT_TRUE(b.ws.Drain(0).empty());
+}
+
+// The host loses the connection without telling the game: the play made meanwhile never arrives. After a
+// pause and resume the device rejoins and its next plays, whose totals count the lost one, still reach the
+// other player, and the score lists bring both devices to the server's count.
+TEST_F(Interop, PlayLostOnASilentDropDoesNotSilenceThePlayer) {
+  Start({"--bot-wait", "-1"});
+  Pair("1");
+  ASSERT_FALSE(HasFailure());
+  a.ws.Close();
+  ASSERT_EQ(Play(a, 0), PlayValid);
+  EXPECT_TRUE(b.ws.Drain(300).empty());
+  Focus(a);
+  VexelUtil::OnPause();
+  VexelUtil::OnResume();
+  Unfocus(a);
+  Greet(a);
+  ASSERT_NE(NextOf(a, "scores:"), "");
+  for (size_t i : {1, 2}) {
+    ASSERT_EQ(Play(a, i), PlayValid);
+    int relayed = 0;
+    ASSERT_NE(NextOf(b, "o_play:", 3000, &relayed), "") << "play " << i << " was dropped";
+    EXPECT_EQ(relayed, a.game->allWords[i]->score);
+    ASSERT_NE(NextOf(b, "scores:"), "");
+    ASSERT_NE(NextOf(a, "scores:"), "");
+  }
+  int server = a.game->allWords[1]->score + a.game->allWords[2]->score;
+  EXPECT_EQ(b.game->opponent->score, server);
+  EXPECT_EQ(a.game->myPlayer->score, server);
 }
 
 // The greeting's version numbers read as the lobby reads them (split at ",", decimal each) equal the app's
