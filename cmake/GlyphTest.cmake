@@ -1,6 +1,6 @@
 # glyph_add_test_program(NAME LIBS...): one GoogleTest program from every .cpp of the calling folder,
-# registered case by case with CTest. Fixtures of the folder are found through GLYPH_TEST_FIXTURES and the
-# generated assets through GLYPH_ASSET_DIR.
+# registered case by case with CTest. Fixtures of the folder are found through GLYPH_TEST_FIXTURES, the
+# repository through GLYPH_SOURCE_DIR and the generated assets through GLYPH_ASSET_DIR.
 include(GoogleTest)
 function(glyph_add_test_program name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -12,7 +12,8 @@ function(glyph_add_test_program name)
   target_compile_definitions(${name} PRIVATE
     GLYPH_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     GLYPH_ASSET_DIR="${GLYPH_ASSET_DIR}"
-    GLYPH_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    GLYPH_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    GLYPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "MESA_GLES_VERSION_OVERRIDE=2.0;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
 endfunction()

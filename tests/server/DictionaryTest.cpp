@@ -43,7 +43,7 @@ TEST(Dictionary, BuiltListHoldsPlainWordsWithoutBlocklisted) {
   // Proper nouns, possessives, and the blocklist with its plurals are gone.
   for (const char* w : {"london", "shit", "shits", "bitches", "fuck", "etc", "mph", "govt"}) EXPECT_FALSE(d.Contains(w)) << w;
   EXPECT_TRUE(d.Contains("voles"));  // abbreviations go exactly, not with plurals ("vol")
-  std::ifstream block(std::string(GLYPH_TEST_FIXTURES) + "/../../../server/data/blocklist.txt");
+  std::ifstream block(std::string(GLYPH_SOURCE_DIR) + "/server/data/blocklist.txt");
   ASSERT_TRUE(block);
   std::string line;
   int checked = 0;
