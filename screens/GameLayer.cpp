@@ -85,6 +85,10 @@ GameLayer::~GameLayer() {
 
 eng::Vec2 GameLayer::At(float x, float topDownY) const { return eng::Vec2(x, Height - topDownY); }
 
+// The screen keeps a pointer to the game it shows; a game made current meanwhile frees that one, so
+// nothing here may touch it any more.
+bool GameLayer::Live() const { return game && game == GameCurrent; }
+
 bool GameLayer::Build() {
   game = GameCurrent;
   setKeypadEnabled(true);
@@ -295,6 +299,7 @@ void GameLayer::AnimStart() {
 }
 
 void GameLayer::AnimStartDelay(float) {
+  if (!Live()) return;
   lastActivity = VexelUtil::GetTimeOfDay();
   schedule(&GameLayer::countdownTime, ClockTick);
   if (game->isTutorial) {
@@ -450,7 +455,7 @@ void GameLayer::ShowPause(bool show) {
 }
 
 void GameLayer::keyBackClicked() {
-  if (!commonBar) {
+  if (!commonBar || !Live()) {
     VexelUtil::PrevScene(1);
     return;
   }
@@ -477,7 +482,7 @@ void GameLayer::menuCallback(eng::Node* sender) {
   if (sender != dialog) return;
   if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) return;
   // Scores that made this player first may have ended the game while the offer was still open.
-  if (ended) return;
+  if (ended || !Live()) return;
   if (dialog->clickedNo == 0) {
     VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free_No" : "ExtraTime_No");
     AnimEnd();
@@ -513,7 +518,7 @@ MySquare* GameLayer::HintSquare(size_t i) {
 bool GameLayer::touchBegan(eng::Touch* touch) {
   const eng::Vec2 p = touch->getLocation();
   pressedItem = nullptr;
-  if (inputBlocked || !game) return false;
+  if (inputBlocked || !Live()) return false;
   if (game->isTutorial) {
     if (Ui::Contains(skipRect, p)) {
       EndTutorial();
@@ -548,7 +553,7 @@ bool GameLayer::touchBegan(eng::Touch* touch) {
 }
 
 void GameLayer::touchMoved(eng::Touch* touch) {
-  if (inputBlocked || pathSquares.empty()) return;
+  if (inputBlocked || pathSquares.empty() || !Live()) return;
   MySquare* s = GetSquare(touch->getLocation(), true);
   if (!s) return;
   for (MySquare* q : pathSquares)
@@ -576,7 +581,7 @@ void GameLayer::touchMoved(eng::Touch* touch) {
 
 void GameLayer::touchEnded(eng::Touch* touch) {
   playSucceeded = false;
-  if (inputBlocked) return;
+  if (inputBlocked || !Live()) return;
   if (pressedItem) {
     MyScrollItem* item = pressedItem;
     pressedItem = nullptr;
@@ -820,6 +825,10 @@ void GameLayer::AnimateHintButton() {
 // --- clock, extra time, end
 
 void GameLayer::countdownTime(float) {
+  if (!Live()) {
+    unschedule(&GameLayer::countdownTime);
+    return;
+  }
   ShowCountdown();
   if (game->isTutorial || ended) return;
   if (!inputBlocked && VexelUtil::GetElapsedTime(lastActivity) >= IdleHelpMs) {
@@ -881,13 +890,13 @@ void GameLayer::ShowCountdown() {
 
 void GameLayer::PurchasedExtraTime(eng::Ref*) {
   // Only the purchase this screen launched gives time.
-  if (!awaitingExtraTimePurchase || ended) return;
+  if (!awaitingExtraTimePurchase || ended || !Live()) return;
   awaitingExtraTimePurchase = false;
   GotExtraTime();
 }
 
 void GameLayer::FailedPurchase(eng::Ref*) {
-  if (!awaitingExtraTimePurchase || SKU_LAST != SKU_EXTRA_TIME) return;
+  if (!awaitingExtraTimePurchase || SKU_LAST != SKU_EXTRA_TIME || !Live()) return;
   awaitingExtraTimePurchase = false;
   AnimEnd();
 }
@@ -956,7 +965,7 @@ void GameLayer::AnimEndDelay(float) {
 
 void GameLayer::SocketMsgResult(eng::Ref* payload) {
   auto* text = dynamic_cast<eng::RefString*>(payload);
-  if (!text || !game) return;
+  if (!text || !Live()) return;
   const std::string& m = text->getString();
   if (Connection::HasPrefix(m, "o_play:")) {
     if (inputBlocked || game->hadExtraTime) return;

@@ -152,4 +152,5 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   void ClearArrows();
   void ShakeWord();
   eng::Vec2 At(float x, float topDownY) const;
+  bool Live() const;  // the game shown is still the game in progress
 };

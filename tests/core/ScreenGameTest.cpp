@@ -377,6 +377,19 @@ TEST_F(ScreenGame, MissingOpponentRecordShowsAnEmptyPanel) {
   EXPECT_EQ(Game()->score, 3);
 }
 
+TEST_F(ScreenGame, AGameMadeCurrentMeanwhileIsLeftAlone) {
+  Open();
+  MyGame::SetCurrent(new MyGame("1", "1_2", Letters, std::string(16, '0'), Words, "0`Me`3`m3~1`Opp`4`m2", 0));
+  Trace("FJO");
+  HostCallbacks::SocketMsg("o_play:1_2`1`DOT`3`3");
+  HostCallbacks::SocketMsg("scores:0`4~1`4");
+  Seconds(70);
+  EXPECT_EQ(GameCurrent->score, 0);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(History().back(), "SceneGame");
+}
+
 TEST_F(ScreenGame, RotationOfSquareBoards) {
   Open();
   XPLevel = MaxXPLevel;  // the spin is open
