@@ -2,6 +2,8 @@
 // lands; until then a row opens a placeholder that shows the type's name.
 #include "app/SceneFactory.h"
 
+#include <algorithm>
+
 #include "app/DeviceMetrics.h"
 #include "engine/Label.h"
 #include "engine/Scene.h"
@@ -43,6 +45,9 @@ eng::Scene* SceneFactory::Placeholder(const char* text) {
   eng::Label* label = eng::Label::create(text, PlaceholderFont);
   label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
   label->setPosition(Width / 2, Height / 2);
+  // The font is drawn for the reference screen; keep the name to half the width of this one.
+  float w = label->getContentSize().width;
+  if (w > 0) label->setScale(std::min(1.0f, Width * 0.5f / w));
   scene->addChild(label);
   return scene;
 }
