@@ -228,3 +228,20 @@ TEST_F(UiTopBar, XPBarShowsTheLevelOfTheXPOnDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiTopBar, PlayerPanelOpensTheProfileAndHiddenBarTakesNothing) {
+  Make(true, true);
+  eng::Rect panel;
+  for (auto& i : bar->items)
+    if (i.kind == CommonLayer::KindProfile) panel = i.rect;
+  ASSERT_GT(panel.size.width, 0);
+  TapRect(panel);
+  EXPECT_EQ(History(), std::vector<std::string>{"SceneProfile"});
+  // A hidden bar (the tutorial's) lets taps through.
+  bar->setVisible(false);
+  EXPECT_FALSE(bar->touchBegan(nullptr));
+}
+
+}  // namespace
