@@ -92,9 +92,7 @@ class Driver {
   }
   bool Shows(const std::string& text) {
     Json f = Send({{"cmd", "find"}, {"text", text}});
-    for (const char* key : {"labels", "found", "matches", "nodes"})
-      if (f.contains(key) && f[key].is_array()) return !f[key].empty();
-    return false;
+    return f.contains("labels") && f["labels"].is_array() && !f["labels"].empty();
   }
   // Centres of the board's squares in index order: the tile pictures of the running scene.
   std::vector<std::pair<double, double>> Squares() {
