@@ -417,7 +417,10 @@ void MyHub::Tick(double now) {
       since = std::max(since, seat.emptySince);
     }
     if (now >= g.deadline) ended.emplace_back(id, "time");
-    else if (empty && now - since >= MyGameTimes::EmptySeats) ended.emplace_back(id, "abandoned");
+    // A device that goes to the background closes its connection and rejoins when it returns, so a game
+    // whose people are all away still waits for them while its game time runs; after that it ends once
+    // they have been gone a while.
+    else if (empty && now >= g.playEnd && now - since >= MyGameTimes::EmptySeats) ended.emplace_back(id, "abandoned");
   }
   for (auto& [id, why] : ended) EndGame(id, why);
 }

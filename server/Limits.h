@@ -20,6 +20,6 @@ struct MyGameTimes {
   static constexpr double ExtraTime = 30;      // the extra time a player may take at the end
   static constexpr double OfferAnswer = 60;    // the device's extra time starts when its player takes the offer
   static constexpr double Grace = 2;           // network and clock slack on the last plays
-  static constexpr double EmptySeats = 20;     // a game whose people have all left ends after this
+  static constexpr double EmptySeats = 20;     // past its game time, a game whose people have all left ends after this
   static constexpr double TickSeconds = 0.05;  // how often bots, bot seats and game ends are looked at
 };

@@ -325,22 +325,33 @@ TEST_F(HubTest, RejoinOnlyForTheSessionThatHoldsTheSeat) {
   EXPECT_NE(hub->MetricsText().find("glyph_rejoins_total 1"), std::string::npos);
 }
 
-TEST_F(HubTest, GameEndsWhenItsPeopleAreGoneForAWhile) {
+TEST_F(HubTest, GameWaitsForItsPeopleThroughItsTimeThenEndsWhenTheyAreGone) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
   Player a, b;
   Pair(a, b);
+  const double playEnd = now + 2 + 60;
+  // Both away (in the background) through most of the game: it waits, and a seat is taken back.
   hub->Disconnect(a.id, now + 1);
   hub->Disconnect(b.id, now + 2);
-  hub->Tick(now + 2 + 19.9);
+  hub->Tick(now + 50);
   EXPECT_EQ(hub->GameCount(), 1u);
-  hub->Tick(now + 2 + 20);
-  EXPECT_EQ(hub->GameCount(), 0u);
-  // The ended game's seat cannot be taken back.
   Player back;
   Connect(back, SessionA);
   back.link->Take();
-  hub->Message(back.id, Wire::JoinSubroom(a.gameId), now + 23);
-  EXPECT_TRUE(back.link->sent.empty());
+  hub->Message(back.id, Wire::JoinSubroom(a.gameId), now + 50);
+  EXPECT_EQ(back.link->Take().size(), 1u);  // the score list of the rejoined game
+  // Gone again near the end: past the game time the game ends once they have been away a while.
+  hub->Disconnect(back.id, playEnd - 5);
+  hub->Tick(playEnd - 5 + 19.9);
+  EXPECT_EQ(hub->GameCount(), 1u);
+  hub->Tick(playEnd - 5 + 20);
+  EXPECT_EQ(hub->GameCount(), 0u);
+  // The ended game's seat cannot be taken back.
+  Player late;
+  Connect(late, SessionA);
+  late.link->Take();
+  hub->Message(late.id, Wire::JoinSubroom(a.gameId), playEnd + 16);
+  EXPECT_TRUE(late.link->sent.empty());
 }
 
 TEST_F(HubTest, AfterTheGameEndsPlayersCanJoinAgain) {
