@@ -321,7 +321,7 @@ TEST_F(Interop, PlaysRelayAndScoreAlikeOnBothDevices) {
     ASSERT_NE(NextOf(to, "o_play:", 3000, &relayed), "") << "the play was not relayed";
     EXPECT_EQ(relayed, wordScore);
     EXPECT_EQ(to.game->opponent->score, from->game->score);
-    EXPECT_EQ(to.game->opponent->bestWordScore >= wordScore, true);
+    EXPECT_GE(to.game->opponent->bestWordScore, wordScore);
     ASSERT_NE(NextOf(to, "scores:"), "");
     ASSERT_NE(NextOf(*from, "scores:"), "");
     for (Device* d : {&a, &b}) {
