@@ -72,6 +72,20 @@ void SetTextureParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Pictures of power-of-two sides (font pages, avatars) get mipmaps: labels and faces drawn at a
+// fraction of their size would otherwise shimmer. Premultiplied texels average correctly. ES 2.0
+// allows mipmaps only for such sizes; the others keep plain linear sampling.
+void UseMipmapsIfAllowed(int width, int height) {
+  if (!PowerOfTwo(width) || !PowerOfTwo(height)) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    return;
+  }
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() { Shutdown(); }
@@ -229,6 +243,7 @@ TextureId GlRenderer::CreateTexture(int width, int height, const uint8_t* rgba) 
   glBindTexture(GL_TEXTURE_2D, tex);
   SetTextureParameters();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  UseMipmapsIfAllowed(width, height);
   TextureId id = nextTexture_++;
   textures_[id] = Texture{tex, width, height};
   return id;
@@ -250,6 +265,7 @@ void GlRenderer::UpdateTexture(TextureId id, int width, int height, const uint8_
     it->second.width = width;
     it->second.height = height;
   }
+  UseMipmapsIfAllowed(width, height);
 }
 
 void GlRenderer::DeleteTexture(TextureId id) {

@@ -111,6 +111,42 @@ TEST_F(GlRendererTest, EveryBlendFactorCombinesSourceAndDestinationAsGlDefines) 
   }
 }
 
+// A one-pixel black and white checkerboard drawn at a seventh of its size, so that each screen pixel's
+// centre falls on one texel's centre: plain linear sampling shows that texel (black or white), mipmaps
+// show the average grey. Pictures of other sizes have no mipmaps in ES 2.0 but must still draw.
+TEST_F(GlRendererTest, PowerOfTwoPicturesAreMipmappedWhenDrawnSmall) {
+  auto checkerboard = [](int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t v = ((x + y) & 1) ? 255 : 0;
+        uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+      }
+    return px;
+  };
+  struct Row {
+    const char* name;
+    int w, h;
+    int lo, hi;  // the drawn pixel's grey level
+  } rows[] = {{"64x64 averages", 64, 64, 100, 155}, {"60x60 still draws", 60, 60, 0, 255}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> px = checkerboard(row.w, row.h);
+    TextureId tex = renderer.CreateTexture(row.w, row.h, px.data());
+    ASSERT_NE(tex, 0u);
+    renderer.Clear(1, 0, 0, 1);  // red shows through a texture that could not be sampled
+    Quad q = Rect(0, 0, float(row.w) / 7, float(row.h) / 7, 255, 255, 255, 255);
+    renderer.DrawQuads(&q, 1, tex, BlendFunc{BlendFactor::One, BlendFactor::Zero}, 0);
+    std::array<int, 4> c = Stored(3, 3);
+    EXPECT_EQ(c[0], c[1]) << "grey, not red";
+    EXPECT_GE(c[0], row.lo);
+    EXPECT_LE(c[0], row.hi);
+    renderer.DeleteTexture(tex);
+  }
+}
+
 TEST_F(GlRendererTest, ScissorClipsDrawingButNotClearing) {
   renderer.Clear(0, 0, 0, 1);
   renderer.SetScissor(true, 8, 16, 10, 20);  // x 8..17, y 16..35
