@@ -7,12 +7,12 @@
 #include "app/DeviceMetrics.h"
 #include "engine/Label.h"
 #include "engine/Scene.h"
+#include "screens/GameLayer.h"
 
 // The placeholder's label font (generated asset); without it the label still carries its text.
 static const char* const PlaceholderFont = "fonts_bm/MuseoSans_700.fnt";
 
 static eng::Scene* PlaceholderRoom() { return SceneFactory::Placeholder("SceneRoom"); }
-static eng::Scene* PlaceholderGame() { return SceneFactory::Placeholder("SceneGame"); }
 static eng::Scene* PlaceholderScores() { return SceneFactory::Placeholder("SceneScores"); }
 static eng::Scene* PlaceholderSettings() { return SceneFactory::Placeholder("SceneSettings"); }
 static eng::Scene* PlaceholderProfile() { return SceneFactory::Placeholder("SceneProfile"); }
@@ -20,7 +20,7 @@ static eng::Scene* PlaceholderStats() { return SceneFactory::Placeholder("SceneS
 
 static SceneFactoryFn Factories[] = {
     PlaceholderRoom,      // SceneRoom: RoomLayer
-    PlaceholderGame,      // SceneGame: GameLayer
+    GameLayer::scene,     // SceneGame: GameLayer
     PlaceholderScores,    // SceneScores: ScoresLayer
     PlaceholderSettings,  // SceneSettings: SettingsLayer
     PlaceholderProfile,   // SceneProfile: ProfileLayer

@@ -23,6 +23,7 @@ class AppLaunch : public FrameTest {
     FrameTest::TearDown();
   }
   std::string savedRoot_;
+  PlaceholderScreens placeholders;  // the launch opens screens by type; each shows its name here
 };
 
 TEST_F(AppLaunch, FirstLaunchOpensTheTutorialGameAndRemembersIt) {

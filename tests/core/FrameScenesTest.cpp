@@ -5,7 +5,11 @@
 
 namespace {
 
-using FrameScenes = FrameTest;
+// Navigation is about records and rebuilding, not about what a screen draws: every type shows its name.
+class FrameScenes : public FrameTest {
+ protected:
+  PlaceholderScreens placeholders;
+};
 using Names = std::vector<std::string>;
 
 TEST_F(FrameScenes, FirstSceneRunsDirectlyWhateverItsTransition) {

@@ -4,11 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
+#include "app/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "tests/core/FakeHost.h"
+
+// While alive, every scene type opens the placeholder that shows its type's name, so navigation tests
+// can tell screens apart whichever real screens have joined the scene table.
+class PlaceholderScreens {
+ public:
+  PlaceholderScreens() {
+    Fill(std::make_integer_sequence<int, kTypes>());
+  }
+  ~PlaceholderScreens() {
+    for (int t = 0; t < kTypes; ++t) SceneFactory::Set(static_cast<SceneType>(t), saved_[t]);
+  }
+  PlaceholderScreens(const PlaceholderScreens&) = delete;
+  PlaceholderScreens& operator=(const PlaceholderScreens&) = delete;
+
+ private:
+  static constexpr int kTypes = SceneStats + 1;
+  template <int T>
+  static eng::Scene* Named() { return SceneFactory::Placeholder(SceneTypeName(T)); }
+  template <int... T>
+  void Fill(std::integer_sequence<int, T...>) {
+    ((saved_[T] = SceneFactory::Set(static_cast<SceneType>(T), &Named<T>)), ...);
+  }
+  SceneFactoryFn saved_[kTypes] = {};
+};
 
 class FrameTest : public ::testing::Test {
  protected:
