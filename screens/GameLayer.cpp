@@ -713,6 +713,19 @@ void GameLayer::Play(const std::string& word, const std::string& path) {
 
 void GameLayer::ClearConnectors() { connectorLayer->removeAllChildren(); }
 
+void GameLayer::DropTrace() {
+  for (MySquare* sq : pathSquares) {
+    SetSquareColor(sq, SquareNormal);
+    ScaleSquare(sq, 1.0f);
+    if (sq->letter) {
+      sq->letter->stopAllActions();
+      sq->letter->setColor(ToColor(ColorNormal));
+    }
+  }
+  pathSquares.clear();
+  ClearConnectors();
+}
+
 void GameLayer::ClearArrows() { arrowLayer->removeAllChildren(); }
 
 // --- hints
@@ -851,6 +864,8 @@ void GameLayer::ShowCountdown() {
       AnimEnd();
     } else if (!extraTimeOffered) {
       Ui::PlayEffect("wrong", 1);
+      // A finger still on the board when time runs out leaves no half path for after the extra time.
+      DropTrace();
       if (hintShowing) HideHint();
       // The pause menu would cover the offer, which is answered by touch.
       if (pauseShown) ShowPause(false);

@@ -149,6 +149,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   void BuildTools();
   void BuildTutorial();
   void ClearConnectors();
+  void DropTrace();  // abandons a trace in progress, submitting nothing
   void ClearArrows();
   void ShakeWord();
   eng::Vec2 At(float x, float topDownY) const;

@@ -311,6 +311,29 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   EXPECT_TRUE(screen->ended);
 }
 
+// A finger still tracing when the clock reaches 0 submits nothing, and after the extra time the
+// next trace starts on a clean board.
+TEST_F(ScreenGame, ATraceCutByTheOfferIsDropped) {
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  Seconds(56.5);  // the board took 1.5 s to drop in: the clock shows its last 1
+  eng::Vec2 p = P('F');
+  Down(p.x, p.y);
+  p = P('J');
+  Move(p.x, p.y);
+  ASSERT_EQ(screen->pathSquares.size(), 2u);
+  Seconds(1.0);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_TRUE(screen->pathSquares.empty());
+  EXPECT_EQ(screen->connectorLayer->getChildrenCount(), 0u);
+  Up(p.x, p.y);
+  screen->commonBar->GetDialog()->SetClickedNo(1);
+  screen->HideHint();
+  Trace("FJO");
+  EXPECT_EQ(Game()->score, 3);
+  EXPECT_EQ(screen->currentPath, "FJO");
+}
+
 TEST_F(ScreenGame, ScoresDuringTheOfferThatMakeThePlayerFirstEndTheGame) {
   Open();
   screen->ShowPause(true);
