@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -54,6 +55,9 @@ bool OpenDevice() {
     s.device = nullptr;
     return false;
   }
+  // Close the device at exit (before the state itself goes), so the library has nothing left open.
+  static const bool closesAtExit = std::atexit([] { SoundPlayer::Shutdown(); }) == 0;
+  (void)closesAtExit;
   s.sources.resize(SoundPlayer::MaxSources);
   alGenSources(SoundPlayer::MaxSources, s.sources.data());
   if (alGetError() != AL_NO_ERROR) {
