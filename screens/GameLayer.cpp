@@ -461,6 +461,9 @@ void GameLayer::keyBackClicked() {
   }
   if (commonBar->KeyBackClicked()) return;
   if (commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime) return;
+  // Once time is up (waiting for the extra-time purchase, or the end running) touches are ignored,
+  // so a pause menu opened then could not be answered.
+  if (inputBlocked && !game->isTutorial) return;
   if (pauseShown)
     ShowPause(false);
   else if (!game->isTutorial)

@@ -264,6 +264,8 @@ TEST_F(ScreenGame, LeaderGetsNoExtraTimeAndTheGameHandsOver) {
   EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
   EXPECT_TRUE(screen->ended);
   EXPECT_NE(screen->timesUp, nullptr);
+  eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+  EXPECT_FALSE(screen->pauseShown);  // nothing to pause once the game is over
   Seconds(2.0);
   EXPECT_EQ(History().back(), "SceneScores");
   EXPECT_EQ(JoinId, "");
@@ -357,6 +359,9 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   HostCallbacks::SocketMsg("scores:0`0~1`5");
   Seconds(60);
   screen->commonBar->GetDialog()->SetClickedNo(1);
+  // While the purchase is under way the board takes no touch: the back key opens no pause menu.
+  eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+  EXPECT_FALSE(screen->pauseShown);
   HostCallbacks::IABCallback(SKU_EXTRA_TIME);
   EXPECT_TRUE(Game()->hadExtraTime);
   EXPECT_FALSE(screen->inputBlocked);
