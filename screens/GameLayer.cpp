@@ -336,6 +336,11 @@ void GameLayer::RotateBoard() {
     sq->node->runAction(move);
   }
   rotation = (rotation + 90) % 360;
+  // The arrows of a hint on screen follow its squares to their new places.
+  if (hintShowing) {
+    DrawHintArrows();
+    ShowHintLetter();
+  }
 }
 
 // --- scores and hints on screen
@@ -772,15 +777,7 @@ void GameLayer::ShowHint() {
     overlay = DimWithHoles(holes);
     addChild(overlay, 10);
   }
-  ClearArrows();
-  for (size_t i = 0; i + 1 < hintPath.size(); i++) {
-    MySquare *a = HintSquare(i), *b = HintSquare(i + 1);
-    if (!a || !b) continue;
-    eng::Sprite* arrow = Ui::AddSprite(arrowLayer, "gfx/connector_arrow.png",
-                                       eng::Vec2((a->center.x + b->center.x) / 2, (a->center.y + b->center.y) / 2),
-                                       tileScale, eng::Vec2(0.5f, 0.5f), ArrowColor, 0);
-    arrow->setRotation(MyGame::GetAngleBetweenSquares(*a, *b, float(rotation)));
-  }
+  DrawHintArrows();
   if (freeHint) AnimateHint();
   hintShowing = true;
   scoreCircle->setVisible(false);
@@ -793,6 +790,18 @@ void GameLayer::ShowHint() {
   (void)u;
   ShowHintLetter();
   lastActivity = VexelUtil::GetTimeOfDay();
+}
+
+void GameLayer::DrawHintArrows() {
+  ClearArrows();
+  for (size_t i = 0; i + 1 < hintPath.size(); i++) {
+    MySquare *a = HintSquare(i), *b = HintSquare(i + 1);
+    if (!a || !b) continue;
+    eng::Sprite* arrow = Ui::AddSprite(arrowLayer, "gfx/connector_arrow.png",
+                                       eng::Vec2((a->center.x + b->center.x) / 2, (a->center.y + b->center.y) / 2),
+                                       tileScale, eng::Vec2(0.5f, 0.5f), ArrowColor, 0);
+    arrow->setRotation(MyGame::GetAngleBetweenSquares(*a, *b, float(rotation)));
+  }
 }
 
 void GameLayer::ShowHintLetter() {

@@ -70,6 +70,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   void GetHint2(bool free);
   void ShowHint();
   void ShowHintLetter();
+  void DrawHintArrows();  // one arrow between each two consecutive hint squares, where they stand now
   void HideHint();
   void AnimateHint();
   void AnimateHintButton();

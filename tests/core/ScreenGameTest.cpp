@@ -436,7 +436,17 @@ TEST_F(ScreenGame, RotationOfSquareBoards) {
   Seconds(0.5);
   Trace("ABC");
   EXPECT_EQ(screen->currentWord, "WIN");
+  // A free hint on screen keeps its arrows between its squares through a turn.
+  screen->GetHint2(true);
+  ASSERT_TRUE(screen->hintShowing);
   screen->RotateBoard();
+  auto& arrows = screen->arrowLayer->getChildren();
+  ASSERT_EQ(arrows.size(), screen->hintPath.size() - 1);
+  for (size_t i = 0; i < arrows.size(); i++) {
+    eng::Vec2 a = screen->HintSquare(i)->center, b = screen->HintSquare(i + 1)->center;
+    EXPECT_NEAR(arrows[i]->getPositionX(), (a.x + b.x) / 2, 0.01f) << i;
+    EXPECT_NEAR(arrows[i]->getPositionY(), (a.y + b.y) / 2, 0.01f) << i;
+  }
   screen->RotateBoard();
   EXPECT_EQ(screen->rotation, 0);
   for (size_t i = 0; i < screen->squares.size(); i++) EXPECT_EQ(slotOf(screen->squares[i]), int(i));
