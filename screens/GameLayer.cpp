@@ -539,6 +539,8 @@ bool GameLayer::touchBegan(eng::Touch* touch) {
     }
     if (tutorialStep == 0) return false;  // the board is still dropping in
   }
+  // One finger traces at a time: a second one on the screen does nothing while a trace runs.
+  if (!pathSquares.empty()) return false;
   if (!hintShowing || freeHint || pauseShown) pressedItem = GetScrollItem(p);
   if (pressedItem) return true;
   MySquare* s = GetSquare(p, false);
@@ -610,6 +612,19 @@ void GameLayer::touchEnded(eng::Touch* touch) {
   if (game->isTutorial && playSucceeded) {
     tutorialStep++;
     ShowTutorial();
+  }
+}
+
+// A touch taken away before its release (a lost release, the host's cancel) submits nothing; the
+// hint shown starts over from its first letter.
+void GameLayer::touchCancelled(eng::Touch*) {
+  pressedItem = nullptr;
+  if (pathSquares.empty() || !Live()) return;
+  DropTrace();
+  if (hintShowing) {
+    hintIndex = 0;
+    for (MySquare* sq : squares) SetSquareColor(sq, SquareNormal);
+    ShowHintLetter();
   }
 }
 

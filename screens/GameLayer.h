@@ -97,6 +97,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   bool touchBegan(eng::Touch* touch) override;
   void touchMoved(eng::Touch* touch) override;
   void touchEnded(eng::Touch* touch) override;
+  void touchCancelled(eng::Touch* touch) override;
 
   // --- state
   MyGame* game = nullptr;  // GameCurrent when built

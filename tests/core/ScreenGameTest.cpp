@@ -104,6 +104,23 @@ TEST_F(ScreenGame, TracingRules) {
   Up(b.x, b.y);
   EXPECT_TRUE(screen->pathSquares.empty());
   EXPECT_EQ(screen->connectorLayer->getChildrenCount(), 0u);
+  // A touch lost without its release (a new down on the same touch cancels it) leaves no half path
+  // behind; a second finger while tracing adds nothing.
+  p = P('F');
+  Down(p.x, p.y);
+  p = P('J');
+  Move(p.x, p.y);
+  eng::Vec2 o = P('O');
+  Down(o.x, o.y);
+  EXPECT_EQ(screen->currentPath, "O");
+  EXPECT_EQ(screen->pathSquares.size(), 1u);
+  EXPECT_EQ(screen->connectorLayer->getChildrenCount(), 0u);
+  p = P('J');
+  Touches()->handleTouchDown(1, p.x, p.y);
+  Touches()->handleTouchUp(1, p.x, p.y);
+  EXPECT_EQ(screen->currentPath, "O");
+  EXPECT_EQ(screen->pathSquares.size(), 1u);
+  Up(o.x, o.y);
   // A touch between the board's cells and the tool row starts nothing.
   Down(5, Height - 400);
   EXPECT_TRUE(screen->pathSquares.empty());
