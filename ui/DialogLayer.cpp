@@ -205,3 +205,9 @@ bool DialogLayer::HandleGenericDialog(int clicked) {
   if (DialogCurrent == DialogNoNetwork) VexelUtil::SocketConnect();
   return false;
 }
+
+// A touch taken away before its release presses nothing and leaves no button lit.
+void DialogLayer::touchCancelled(eng::Touch*) {
+  if (touch_.touched) touch_.touched->Highlight(false);
+  touch_.touched = nullptr;
+}

@@ -49,6 +49,7 @@ class DialogLayer : public eng::Layer, public eng::TouchReceiver {
   bool touchBegan(eng::Touch* touch) override;
   void touchMoved(eng::Touch* touch) override;
   void touchEnded(eng::Touch* touch) override;
+  void touchCancelled(eng::Touch* touch) override;
 
   static constexpr int TouchPriority = -150;
   static constexpr int RateLaunchesNeeded = 20;

@@ -168,3 +168,9 @@ void StoreLayer::touchEnded(eng::Touch* touch) {
     PerformTool(&copy);
   }
 }
+
+// A touch taken away before its release presses nothing and leaves no button lit.
+void StoreLayer::touchCancelled(eng::Touch*) {
+  if (touch_.touched) touch_.touched->Highlight(false);
+  touch_.touched = nullptr;
+}

@@ -23,6 +23,7 @@ class StoreLayer : public eng::Layer, public eng::TouchReceiver {
   bool touchBegan(eng::Touch* touch) override;
   void touchMoved(eng::Touch* touch) override;
   void touchEnded(eng::Touch* touch) override;
+  void touchCancelled(eng::Touch* touch) override;
 
   static constexpr int TouchPriority = -2;
   // Item kinds.

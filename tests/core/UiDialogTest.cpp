@@ -72,6 +72,13 @@ TEST_F(UiDialog, TouchRules) {
   Move(b.x, b.y);
   Up(b.x, b.y);
   EXPECT_TRUE(answered.empty());
+  // A press taken away before its release (a new down on the same touch cancels it) lights
+  // nothing and answers nothing.
+  Down(a.x, a.y);
+  Down(5, 5);
+  Up(5, 5);
+  EXPECT_FALSE(dialog->buttons[0].highlight->isVisible());
+  EXPECT_TRUE(answered.empty());
   // A clean tap answers with the button's index and closes the dialog.
   Tap(b.x, b.y);
   EXPECT_EQ(answered, std::vector<int>{1});

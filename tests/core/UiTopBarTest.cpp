@@ -173,6 +173,14 @@ TEST_F(UiStore, TouchRules) {
   Move(c.x, c.y);
   Up(c.x, c.y);
   EXPECT_EQ(host.Count("LaunchPurchase"), 0);
+  // A press cancelled by a new down on the same touch leaves the row unlit.
+  Down(c.x, c.y);
+  ASSERT_TRUE(row->highlight->isVisible());
+  eng::Rect frameRect = store->items.back().rect;
+  Down(frameRect.origin.x + 5, frameRect.origin.y + 5);
+  Up(frameRect.origin.x + 5, frameRect.origin.y + 5);
+  EXPECT_FALSE(row->highlight->isVisible());
+  EXPECT_EQ(host.Count("LaunchPurchase"), 0);
   // Inside the frame but on no row: nothing, still open.
   eng::Rect frame = store->items.back().rect;
   Tap(frame.origin.x + 5, frame.origin.y + 5);
