@@ -488,7 +488,14 @@ void GameLayer::menuCallback(eng::Node* sender) {
   }
   DialogLayer* dialog = commonBar->GetDialog();
   if (sender != dialog) return;
-  if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) return;
+  if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) {
+    // A dialog shown over the open offer (the no-network one after a return to the foreground)
+    // took the offer's buttons with it: the offer comes back, or the game could never end.
+    const bool offerOpen = extraTimeOffered && inputBlocked && !awaitingExtraTimePurchase && !ended && Live() &&
+                           !game->hadExtraTime;
+    if (offerOpen && !dialog->IsShowing()) ShowExtraTimeOffer();
+    return;
+  }
   // Scores that made this player first may have ended the game while the offer was still open.
   if (ended || !Live()) return;
   if (dialog->clickedNo == 0) {
@@ -899,14 +906,8 @@ void GameLayer::ShowCountdown() {
       inputBlocked = true;
       extraTimeOffered = true;
       freeExtraTime = !VexelUtil::GetPrefBool("HasHadExtraTimeFree", false);
-      if (freeExtraTime) {
-        VexelUtil::AnalyticsRecordEvent("ExtraTime_Free");
-        commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_free_text",
-                                     "msg_no_thanks|msg_get_time");
-      } else {
-        VexelUtil::AnalyticsRecordEvent("ExtraTime_Offer");
-        commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_text", "msg_no_thanks|msg_buy_time");
-      }
+      VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free" : "ExtraTime_Offer");
+      ShowExtraTimeOffer();
     }
   } else if (t <= WarnFiveSeconds) {
     if (!warnedFive) {
@@ -928,6 +929,13 @@ void GameLayer::ShowCountdown() {
   } else if (t < 0) {
     lastShownSecond = t;
   }
+}
+
+void GameLayer::ShowExtraTimeOffer() {
+  if (freeExtraTime)
+    commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_free_text", "msg_no_thanks|msg_get_time");
+  else
+    commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_text", "msg_no_thanks|msg_buy_time");
 }
 
 void GameLayer::PurchasedExtraTime(eng::Ref*) {

@@ -78,6 +78,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   // --- clock, extra time, end
   void countdownTime(float);
   void ShowCountdown();
+  void ShowExtraTimeOffer();  // the offer's dialog, free or paid
   void GotExtraTime();
   void AnimEnd();
   void AnimEndDelay(float);

@@ -303,6 +303,12 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   // The back key does nothing while the offer is up.
   eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
   EXPECT_FALSE(screen->pauseShown);
+  // A dialog shown over the offer and answered brings the offer back.
+  screen->commonBar->GetDialog()->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
+  screen->commonBar->GetDialog()->SetClickedNo(0);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(DialogCurrent, DialogExtraTime);
+  EXPECT_FALSE(screen->ended);
   // Take the free time.
   screen->commonBar->GetDialog()->SetClickedNo(1);
   EXPECT_TRUE(VexelUtil::GetPrefBool("HasHadExtraTimeFree", false));
