@@ -894,7 +894,9 @@ void GameLayer::ShowCountdown() {
   if (t == lastShownSecond) return;
   const int position = game->myPlayer ? game->myPlayer->position : game->position;
   if (t <= 0) {
-    if (game->hadExtraTime || position == 1) {
+    // A leader is not offered extra time; but once the player is paying for it, the purchase's
+    // answer decides, so that a purchase made is never lost to a late change of scores.
+    if (game->hadExtraTime || (position == 1 && !awaitingExtraTimePurchase)) {
       AnimEnd();
     } else if (!extraTimeOffered) {
       Ui::PlayEffect("wrong", 1);

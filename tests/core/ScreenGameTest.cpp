@@ -385,6 +385,10 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   // While the purchase is under way the board takes no touch: the back key opens no pause menu.
   eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
   EXPECT_FALSE(screen->pauseShown);
+  // Scores that make the player first meanwhile do not end the game under a purchase being paid.
+  HostCallbacks::SocketMsg("scores:0`20~1`5");
+  Seconds(1.5);
+  EXPECT_FALSE(screen->ended);
   HostCallbacks::IABCallback(SKU_EXTRA_TIME);
   EXPECT_TRUE(Game()->hadExtraTime);
   EXPECT_FALSE(screen->inputBlocked);
