@@ -982,6 +982,8 @@ void GameLayer::AnimEnd() {
   ClearArrows();
   if (hintShowing) HideHint();
   if (pauseShown) ShowPause(false);
+  // An offer still open when scores end the game can no longer be taken: it goes.
+  if (commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime) commonBar->GetDialog()->Hide();
   const float boardCentreY = boardRect.origin.y + boardRect.size.height / 2;
   timesUp = Ui::AddSpriteWidth(this, "gfx/times_up.png", At(boardRect.origin.x + boardRect.size.width / 2,
                                                               boardCentreY - 700 * F),

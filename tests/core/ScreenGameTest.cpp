@@ -370,6 +370,7 @@ TEST_F(ScreenGame, ScoresDuringTheOfferThatMakeThePlayerFirstEndTheGame) {
   EXPECT_EQ(screen->scoreLabels[0]->mainLabel->getString(), "20");
   Seconds(1.0);
   EXPECT_TRUE(screen->ended);
+  EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
   // Taking the time afterwards gives nothing.
   screen->commonBar->GetDialog()->SetClickedNo(1);
   EXPECT_FALSE(Game()->hadExtraTime);
