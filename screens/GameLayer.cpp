@@ -508,6 +508,8 @@ void GameLayer::menuCallback(eng::Node* sender) {
   } else {
     VexelUtil::AnalyticsRecordEvent("ExtraTime_Yes");
     awaitingExtraTimePurchase = true;
+    // Another purchase from the top bar meanwhile would take the place of this one's answer.
+    if (commonBar) commonBar->touchEnabled = false;
     VexelUtil::LaunchPurchase(SKU_EXTRA_TIME);
   }
 }
@@ -957,6 +959,7 @@ void GameLayer::GotExtraTime() {
   Ui::PlayEffect("win", 1);
   MyLevel::IncrBalance(BalanceHints, ExtraTimeHintsCredit);
   inputBlocked = false;
+  if (commonBar) commonBar->touchEnabled = true;
   game->GiveExtraTime();
   GetHint2(true);
   warnedTen = false;
@@ -967,8 +970,9 @@ void GameLayer::GotExtraTime() {
 void GameLayer::AnimEnd() {
   if (ended) return;
   ended = true;
-  // Nothing is traced once the game is over for this player.
+  // Nothing is traced once the game is over for this player, and the top bar opens no store.
   inputBlocked = true;
+  if (commonBar) commonBar->touchEnabled = false;
   const float F = MyScaleFull;
   for (MySquare* sq : squares) {
     SetSquareColor(sq, SquareNormal);

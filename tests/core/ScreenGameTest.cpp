@@ -386,6 +386,8 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   // While the purchase is under way the board takes no touch: the back key opens no pause menu.
   eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
   EXPECT_FALSE(screen->pauseShown);
+  // Nor does the top bar open the coin store, whose purchase would take this one's place.
+  EXPECT_FALSE(screen->commonBar->touchEnabled);
   // Scores that make the player first meanwhile do not end the game under a purchase being paid.
   HostCallbacks::SocketMsg("scores:0`20~1`5");
   Seconds(1.5);
@@ -393,12 +395,14 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   HostCallbacks::IABCallback(SKU_EXTRA_TIME);
   EXPECT_TRUE(Game()->hadExtraTime);
   EXPECT_FALSE(screen->inputBlocked);
-  // Declining instead ends at once.
+  EXPECT_TRUE(screen->commonBar->touchEnabled);
+  // Declining instead ends at once, and the ending screen's bar takes no touch.
   Open();
   HostCallbacks::SocketMsg("scores:0`0~1`5");
   Seconds(60);
   screen->commonBar->GetDialog()->SetClickedNo(0);
   EXPECT_TRUE(screen->ended);
+  EXPECT_FALSE(screen->commonBar->touchEnabled);
 }
 
 TEST_F(ScreenGame, InGameMessages) {
