@@ -547,7 +547,7 @@ void GlRenderer::SetScissor(bool enabled, int x, int y, int width, int height) {
   ApplyScissor();
 }
 
-bool GlRenderer::ReadOpaquePixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) {
+bool GlRenderer::ReadStoredRows(int x, int y, int width, int height, std::vector<uint8_t>* rgba) {
   if (!ready_ || !rgba || width <= 0 || height <= 0) return false;
   Flush();
   size_t row = static_cast<size_t>(width) * 4;
@@ -562,31 +562,23 @@ bool GlRenderer::ReadOpaquePixels(int x, int y, int width, int height, std::vect
   for (int r = 0; r < height; ++r) {
     std::memcpy(rgba->data() + row * r, raw.data() + row * (height - 1 - r), row);
   }
+  return true;
+}
+
+bool GlRenderer::ReadOpaquePixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) {
+  if (!ReadStoredRows(x, y, width, height, rgba)) return false;
   for (size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
   return true;
 }
 
 bool GlRenderer::ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) {
-  if (!ready_ || !rgba || width <= 0 || height <= 0) return false;
-  Flush();
-  size_t row = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> raw(row * height);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-  if (glGetError() != GL_NO_ERROR) return false;
-  rgba->resize(raw.size());
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* src = raw.data() + row * (height - 1 - r);
-    uint8_t* dst = rgba->data() + row * r;
-    for (int c = 0; c < width; ++c, src += 4, dst += 4) {
-      // Stored colour is premultiplied; the caller gets straight colour.
-      unsigned a = src[3];
-      for (int k = 0; k < 3; ++k) {
-        dst[k] = a == 0 ? 0 : static_cast<uint8_t>(src[k] >= a ? 255 : (src[k] * 255u + a / 2) / a);
-      }
-      dst[3] = static_cast<uint8_t>(a);
+  if (!ReadStoredRows(x, y, width, height, rgba)) return false;
+  for (size_t i = 0; i < rgba->size(); i += 4) {
+    // Stored colour is premultiplied; the caller gets straight colour.
+    uint8_t* px = rgba->data() + i;
+    unsigned a = px[3];
+    for (int k = 0; k < 3; ++k) {
+      px[k] = a == 0 ? 0 : static_cast<uint8_t>(px[k] >= a ? 255 : (px[k] * 255u + a / 2) / a);
     }
   }
   return true;

@@ -66,6 +66,8 @@ class GlRenderer : public Renderer {
   int DrawCallsThisFrame() const { return drawCalls_; }
 
  private:
+  // The stored (premultiplied) pixels of a rectangle of the current target, rows top-down.
+  bool ReadStoredRows(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
   struct Texture { GLuint gl = 0; int width = 0, height = 0; };
   struct Target { GLuint fbo = 0; TextureId colour = 0; int width = 0, height = 0; };
   struct Program { GLuint gl = 0; GLint mvp = -1, texture = -1; unsigned projectionSerial = 0; };
