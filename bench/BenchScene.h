@@ -1,7 +1,7 @@
 // A scene shaped like the game screen, for frame benchmarks on any renderer: a background, 36 board
 // squares of 4 to 7 children each (outline, tile, letter, value, bonus pictures and name), 60 more
-// labels (panels, scores, clock, word, praise, captions) and 40 running actions (pulsing squares, a ticking clock, drifting praise). Pictures and the font
-// are made in memory and in a temporary folder, so no asset build is needed.
+// labels (panels, scores, clock, word, praise, captions) and 40 running actions (pulsing squares, a ticking clock,
+// drifting praise). Pictures and the font are made in memory and in a temporary folder, so no asset build is needed.
 #pragma once
 
 #include <unistd.h>
@@ -72,7 +72,8 @@ inline eng::Scene* BuildGameScreen(const std::string& font, int width, int heigh
       int i = r * 6 + c;
       Layer* square = Layer::create();
       square->setAnchorPoint(Vec2(0, 0));
-      square->setPosition(float(width) * 0.025f + cell * (float(c) + 0.5f), float(height) * 0.3f + cell * (float(r) + 0.5f));
+      square->setPosition(float(width) * 0.025f + cell * (float(c) + 0.5f),
+                          float(height) * 0.3f + cell * (float(r) + 0.5f));
       board->addChild(square);
       bool bonus = i % 5 == 0;
       if (bonus) {
@@ -102,9 +103,9 @@ inline eng::Scene* BuildGameScreen(const std::string& font, int width, int heigh
         square->addChild(name);
       }
       if (actions < 30) {  // pulsing squares, as a hint or a traced path does
-        square->runAction(RepeatForever::create(Sequence::create(
-            {EaseOut::create(ScaleTo::create(0.1f, 1.2f), 1.1f), DelayTime::create(0.2f),
-             EaseOut::create(ScaleTo::create(0.1f, 1.0f), 1.1f)})));
+        square->runAction(RepeatForever::create(
+            Sequence::create({EaseOut::create(ScaleTo::create(0.1f, 1.2f), 1.1f), DelayTime::create(0.2f),
+                              EaseOut::create(ScaleTo::create(0.1f, 1.0f), 1.1f)})));
         actions++;
       }
     }
@@ -118,9 +119,9 @@ inline eng::Scene* BuildGameScreen(const std::string& font, int width, int heigh
     l->setScale(0.5f + 0.1f * float(i % 5));
     screen->addChild(l, 10);
     if (actions < 40) {
-      l->runAction(RepeatForever::create(Sequence::create(
-          {MoveBy::create(0.4f, Vec2(0, 10)), FadeTo::create(0.2f, 120), MoveBy::create(0.4f, Vec2(0, -10)),
-           FadeTo::create(0.2f, 255), CallFunc::create([] {})})));
+      l->runAction(RepeatForever::create(
+          Sequence::create({MoveBy::create(0.4f, Vec2(0, 10)), FadeTo::create(0.2f, 120),
+                            MoveBy::create(0.4f, Vec2(0, -10)), FadeTo::create(0.2f, 255), CallFunc::create([] {})})));
       actions++;
     }
   }

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchScene.h"
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
-#include "bench/BenchScene.h"
 
 namespace {
 

@@ -45,7 +45,8 @@ static void RunTracingWithHint(benchmark::State& state, int width, int height) {
   std::vector<eng::Vec2> points;
   for (size_t i = 0; i < 3; i++) {
     MySquare* sq = screen->squares[LetterMap.find(screen->hintPath[i])];
-    points.push_back(eng::Vec2(sq->rect.origin.x + sq->rect.size.width / 2, sq->rect.origin.y + sq->rect.size.height / 2));
+    points.push_back(
+        eng::Vec2(sq->rect.origin.x + sq->rect.size.width / 2, sq->rect.origin.y + sq->rect.size.height / 2));
   }
   touches->handleTouchDown(0, points[0].x, points[0].y);
   for (size_t i = 1; i < points.size(); i++) touches->handleTouchMove(0, points[i].x, points[i].y);
@@ -86,6 +87,10 @@ static void BM_GameScreenFrameGl540x960(benchmark::State& state) {
   eng::Director::getInstance()->reset();
   renderer.Shutdown();
 }
-BENCHMARK(BM_GameScreenFrameGl540x960)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameScreenFrameGl540x960)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -83,7 +83,8 @@ class PlainSolver {
     if (word.size() < 16) {
       int n = board->rows * board->cols;
       for (int j = 0; j < n; ++j)
-        if (!used[j] && board->shape[j] == '1' && SquaresTouch(board->cols, sq, j)) Visit(j, next, word, path, sum, mul);
+        if (!used[j] && board->shape[j] == '1' && SquaresTouch(board->cols, sq, j))
+          Visit(j, next, word, path, sum, mul);
     }
     word.pop_back();
     path.pop_back();

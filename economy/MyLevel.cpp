@@ -57,150 +57,156 @@ MyStorePackage::MyStorePackage(BalanceType type_, const std::string& sku_, int a
     : type(type_), sku(sku_), amount(amount_) {}
 
 void MyLevel::GetStorePackages() {
-    StorePackages.clear();
-    PackageStore.clear();
-    auto add = [](BalanceType type, const std::string& sku, int amount) {
-        PackageStore.push_back(std::make_unique<MyStorePackage>(type, sku, amount));
-        StorePackages.push_back(PackageStore.back().get());
-    };
-    add(BalanceCoins, SKU_COINS_3000, 3000);
-    add(BalanceCoins, SKU_COINS_8000, 8000);
-    add(BalanceCoins, SKU_COINS_20000, 20000);
-    add(BalanceCoins, SKU_COINS_60000, 60000);
-    add(BalanceCoins, SKU_COINS_140000, 140000);
-    add(BalanceHints, SKU_HINTS_10, 10);
-    add(BalanceHints, SKU_HINTS_45, 45);
-    add(BalanceHints, SKU_HINTS_125, 125);
-    add(BalanceHints, SKU_HINTS_200, 200);
+  StorePackages.clear();
+  PackageStore.clear();
+  auto add = [](BalanceType type, const std::string& sku, int amount) {
+    PackageStore.push_back(std::make_unique<MyStorePackage>(type, sku, amount));
+    StorePackages.push_back(PackageStore.back().get());
+  };
+  add(BalanceCoins, SKU_COINS_3000, 3000);
+  add(BalanceCoins, SKU_COINS_8000, 8000);
+  add(BalanceCoins, SKU_COINS_20000, 20000);
+  add(BalanceCoins, SKU_COINS_60000, 60000);
+  add(BalanceCoins, SKU_COINS_140000, 140000);
+  add(BalanceHints, SKU_HINTS_10, 10);
+  add(BalanceHints, SKU_HINTS_45, 45);
+  add(BalanceHints, SKU_HINTS_125, 125);
+  add(BalanceHints, SKU_HINTS_200, 200);
 }
 
 void MyLevel::GetXPLevels() {
-    XPLevels.assign(MaxXPLevel, 0);
-    for (int i = 1; i < MaxXPLevel; i++) XPLevels[i] = static_cast<int>(std::pow(static_cast<float>(i), 2.0f) * 100.0f);
+  XPLevels.assign(MaxXPLevel, 0);
+  for (int i = 1; i < MaxXPLevel; i++) XPLevels[i] = static_cast<int>(std::pow(static_cast<float>(i), 2.0f) * 100.0f);
 }
 
 void MyLevel::GetIABDefaultPrices() {
-    IABPriceDefault.clear();
-    IABPriceDefault[SKU_COINS_3000] = "$0.99";
-    IABPriceDefault[SKU_COINS_8000] = "$1.99";
-    IABPriceDefault[SKU_COINS_20000] = "$3.99";
-    IABPriceDefault[SKU_COINS_60000] = "$9.99";
-    IABPriceDefault[SKU_COINS_140000] = "$19.99";
-    IABPriceDefault[SKU_HINTS_10] = "$0.99";
-    IABPriceDefault[SKU_HINTS_45] = "$3.99";
-    IABPriceDefault[SKU_HINTS_125] = "$9.99";
-    IABPriceDefault[SKU_HINTS_200] = "$14.99";
-    IABPriceDefault[SKU_EXTRA_TIME] = "$0.99";
+  IABPriceDefault.clear();
+  IABPriceDefault[SKU_COINS_3000] = "$0.99";
+  IABPriceDefault[SKU_COINS_8000] = "$1.99";
+  IABPriceDefault[SKU_COINS_20000] = "$3.99";
+  IABPriceDefault[SKU_COINS_60000] = "$9.99";
+  IABPriceDefault[SKU_COINS_140000] = "$19.99";
+  IABPriceDefault[SKU_HINTS_10] = "$0.99";
+  IABPriceDefault[SKU_HINTS_45] = "$3.99";
+  IABPriceDefault[SKU_HINTS_125] = "$9.99";
+  IABPriceDefault[SKU_HINTS_200] = "$14.99";
+  IABPriceDefault[SKU_EXTRA_TIME] = "$0.99";
 }
 
 std::string MyLevel::GetBalancePrefName(BalanceType type) {
-    switch (type) {
-        case BalanceCoins: return "coin_balance";
-        case BalanceHints: return "hint_balance";
-        case BalanceXP: return "xp_balance";
-    }
-    return "";
+  switch (type) {
+    case BalanceCoins:
+      return "coin_balance";
+    case BalanceHints:
+      return "hint_balance";
+    case BalanceXP:
+      return "xp_balance";
+  }
+  return "";
 }
 
 int MyLevel::BalanceDefault(BalanceType type) {
-    switch (type) {
-        case BalanceCoins: return CoinsStart;
-        case BalanceHints: return HintsStart;
-        case BalanceXP: return XPStart;
-    }
-    return 0;
+  switch (type) {
+    case BalanceCoins:
+      return CoinsStart;
+    case BalanceHints:
+      return HintsStart;
+    case BalanceXP:
+      return XPStart;
+  }
+  return 0;
 }
 
 void MyLevel::GetBalance(BalanceType type) {
-    int value = VexelUtil::GetPrefInt(GetBalancePrefName(type), BalanceAbsent);
-    if (value == BalanceAbsent) {
-        SetBalance(type, BalanceDefault(type));
-        return;
-    }
-    Balances[type] = value;
+  int value = VexelUtil::GetPrefInt(GetBalancePrefName(type), BalanceAbsent);
+  if (value == BalanceAbsent) {
+    SetBalance(type, BalanceDefault(type));
+    return;
+  }
+  Balances[type] = value;
 }
 
 void MyLevel::SetBalance(BalanceType type, int value) {
-    if (value < 0) value = 0;
-    Balances[type] = value;
-    VexelUtil::SetPrefInt(GetBalancePrefName(type), value);
+  if (value < 0) value = 0;
+  Balances[type] = value;
+  VexelUtil::SetPrefInt(GetBalancePrefName(type), value);
 }
 
 void MyLevel::IncrBalance(BalanceType type, int delta) {
-    if (delta == 0) return;
-    GetBalance(type);
-    // Widen before adding: a large credit on a large balance must not wrap into a negative one.
-    long long sum = static_cast<long long>(Balances[type]) + delta;
-    if (sum > INT32_MAX) sum = INT32_MAX;
-    SetBalance(type, static_cast<int>(sum));
-    Events::Post(GetBalancePrefName(type) + "_changed");
+  if (delta == 0) return;
+  GetBalance(type);
+  // Widen before adding: a large credit on a large balance must not wrap into a negative one.
+  long long sum = static_cast<long long>(Balances[type]) + delta;
+  if (sum > INT32_MAX) sum = INT32_MAX;
+  SetBalance(type, static_cast<int>(sum));
+  Events::Post(GetBalancePrefName(type) + "_changed");
 }
 
 std::string MyLevel::StripSkuPrefix(const std::string& text) {
-    if (text.compare(0, SkuPrefix.size(), SkuPrefix) == 0) return text.substr(SkuPrefix.size());
-    return text;
+  if (text.compare(0, SkuPrefix.size(), SkuPrefix) == 0) return text.substr(SkuPrefix.size());
+  return text;
 }
 
 std::string MyLevel::GetIABPrice(const std::string& sku, bool parentheses) {
-    std::string price = "Free";
-    if (auto it = IABPriceServer.find(sku); it != IABPriceServer.end())
-        price = it->second;
-    else if (auto it2 = IABPriceDefault.find(sku); it2 != IABPriceDefault.end())
-        price = it2->second;
-    return parentheses ? "(" + price + ")" : price;
+  std::string price = "Free";
+  if (auto it = IABPriceServer.find(sku); it != IABPriceServer.end())
+    price = it->second;
+  else if (auto it2 = IABPriceDefault.find(sku); it2 != IABPriceDefault.end())
+    price = it2->second;
+  return parentheses ? "(" + price + ")" : price;
 }
 
 void MyLevel::HandleIABInfo(const std::string& report) {
-    eng::log("here %s", report.c_str());
-    for (const std::string& entry : VexelUtil::split(report, '~')) {
-        std::vector<std::string> fields = VexelUtil::split(entry, '`');
-        if (fields.size() < 2) continue;
-        IABPriceServer[StripSkuPrefix(fields[0])] = fields[1];
-    }
+  eng::log("here %s", report.c_str());
+  for (const std::string& entry : VexelUtil::split(report, '~')) {
+    std::vector<std::string> fields = VexelUtil::split(entry, '`');
+    if (fields.size() < 2) continue;
+    IABPriceServer[StripSkuPrefix(fields[0])] = fields[1];
+  }
 }
 
 void MyLevel::HandleIABCallback(const std::string& result) {
-    VexelUtil::SetPurchaseOn(false);
-    eng::log("iab HandleIABCallback %s", result.c_str());
-    std::string sku = StripSkuPrefix(result);
-    if (sku == PurchaseError) {
-        FailedPurchase();
-        return;
-    }
-    if (sku == SKU_EXTRA_TIME) {
-        Events::Post("purchased_extra_time");
-        return;
-    }
-    for (MyStorePackage* pack : StorePackages) {
-        if (pack->sku != sku) continue;
-        VexelUtil::SetPrefBool("HasMadePurchase", true);
-        IncrBalance(pack->type, pack->amount);
-        return;
-    }
-    eng::log("iab no pack for %s", sku.c_str());
+  VexelUtil::SetPurchaseOn(false);
+  eng::log("iab HandleIABCallback %s", result.c_str());
+  std::string sku = StripSkuPrefix(result);
+  if (sku == PurchaseError) {
+    FailedPurchase();
+    return;
+  }
+  if (sku == SKU_EXTRA_TIME) {
+    Events::Post("purchased_extra_time");
+    return;
+  }
+  for (MyStorePackage* pack : StorePackages) {
+    if (pack->sku != sku) continue;
+    VexelUtil::SetPrefBool("HasMadePurchase", true);
+    IncrBalance(pack->type, pack->amount);
+    return;
+  }
+  eng::log("iab no pack for %s", sku.c_str());
 }
 
 void MyLevel::FailedPurchase() {
-    VexelUtil::SetPurchaseOn(false);
-    Events::Post("failed_purchase");
+  VexelUtil::SetPurchaseOn(false);
+  Events::Post("failed_purchase");
 }
 
 void MyLevel::CalcXPLevel(int xp) {
-    XPLevelPartial = 0.0f;
-    for (int i = static_cast<int>(XPLevels.size()) - 1; i >= 0; i--) {
-        if (XPLevels[i] > xp) continue;
-        XPLevel = i + 1;
-        if (i == static_cast<int>(XPLevels.size()) - 1)
-            XPLevelPartial = 1.0f;
-        else
-            XPLevelPartial = static_cast<float>(xp - XPLevels[i]) / static_cast<float>(XPLevels[i + 1] - XPLevels[i]);
-        break;
-    }
-    if (DevForceXPLevel != -1) XPLevel = DevForceXPLevel;
+  XPLevelPartial = 0.0f;
+  for (int i = static_cast<int>(XPLevels.size()) - 1; i >= 0; i--) {
+    if (XPLevels[i] > xp) continue;
+    XPLevel = i + 1;
+    if (i == static_cast<int>(XPLevels.size()) - 1)
+      XPLevelPartial = 1.0f;
+    else
+      XPLevelPartial = static_cast<float>(xp - XPLevels[i]) / static_cast<float>(XPLevels[i + 1] - XPLevels[i]);
+    break;
+  }
+  if (DevForceXPLevel != -1) XPLevel = DevForceXPLevel;
 }
 
 const MyLevelBand& MyLevel::BandOf(int level) {
-    for (const MyLevelBand& band : LevelBands)
-        if (level <= band.maxLevel) return band;
-    return LevelBands[std::size(LevelBands) - 1];
+  for (const MyLevelBand& band : LevelBands)
+    if (level <= band.maxLevel) return band;
+  return LevelBands[std::size(LevelBands) - 1];
 }

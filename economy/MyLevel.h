@@ -10,51 +10,51 @@
 #include "economy/RoomCatalog.h"
 
 enum BalanceType {
-    BalanceCoins = 0,
-    BalanceHints = 1,
-    BalanceXP = 2,
+  BalanceCoins = 0,
+  BalanceHints = 1,
+  BalanceXP = 2,
 };
 
 // One pack the store sells.
 class MyStorePackage {
-public:
-    MyStorePackage(BalanceType type, const std::string& sku, int amount);
-    BalanceType type;  // coins or hints
-    std::string sku;   // bare product id
-    int amount;        // units credited
+ public:
+  MyStorePackage(BalanceType type, const std::string& sku, int amount);
+  BalanceType type;  // coins or hints
+  std::string sku;   // bare product id
+  int amount;        // units credited
 };
 
 // A level band: the badge picture and colour of levels up to `maxLevel`.
 struct MyLevelBand {
-    int maxLevel;
-    const char* starPath;
-    unsigned color;
+  int maxLevel;
+  const char* starPath;
+  unsigned color;
 };
 
 class MyLevel {
-public:
-    // --- start-up
-    static void GetStorePackages();    // the nine packs, in store order
-    static void GetXPLevels();         // the 100 level thresholds
-    static void GetIABDefaultPrices(); // built-in prices of the ten products
+ public:
+  // --- start-up
+  static void GetStorePackages();     // the nine packs, in store order
+  static void GetXPLevels();          // the 100 level thresholds
+  static void GetIABDefaultPrices();  // built-in prices of the ten products
 
-    // --- balances (never negative; the preference store is the source of truth)
-    static void GetBalance(BalanceType type);              // loads, writing the default when absent
-    static void SetBalance(BalanceType type, int value);   // stores, silently
-    static void IncrBalance(BalanceType type, int delta);  // reloads, adds, stores, posts "<key>_changed"
-    static std::string GetBalancePrefName(BalanceType type);
-    static int BalanceDefault(BalanceType type);
+  // --- balances (never negative; the preference store is the source of truth)
+  static void GetBalance(BalanceType type);              // loads, writing the default when absent
+  static void SetBalance(BalanceType type, int value);   // stores, silently
+  static void IncrBalance(BalanceType type, int delta);  // reloads, adds, stores, posts "<key>_changed"
+  static std::string GetBalancePrefName(BalanceType type);
+  static int BalanceDefault(BalanceType type);
 
-    // --- prices and purchases
-    static std::string GetIABPrice(const std::string& sku, bool parentheses);  // server, built-in, or "Free"
-    static void HandleIABInfo(const std::string& report);    // "id`price~..." from the host
-    static void HandleIABCallback(const std::string& result);// a product id or "Error"
-    static void FailedPurchase();
-    static std::string StripSkuPrefix(const std::string& text);  // drops a leading "qb."
+  // --- prices and purchases
+  static std::string GetIABPrice(const std::string& sku, bool parentheses);  // server, built-in, or "Free"
+  static void HandleIABInfo(const std::string& report);                      // "id`price~..." from the host
+  static void HandleIABCallback(const std::string& result);                  // a product id or "Error"
+  static void FailedPurchase();
+  static std::string StripSkuPrefix(const std::string& text);  // drops a leading "qb."
 
-    // --- levels
-    static void CalcXPLevel(int xp);  // sets XPLevel and XPLevelPartial
-    static const MyLevelBand& BandOf(int level);
+  // --- levels
+  static void CalcXPLevel(int xp);  // sets XPLevel and XPLevelPartial
+  static const MyLevelBand& BandOf(int level);
 };
 
 // --- balances

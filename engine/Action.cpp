@@ -127,9 +127,7 @@ ScaleBy* ScaleBy::create(float duration, float sx, float sy) {
   return Autoreleased(a);
 }
 ScaleBy* ScaleBy::clone() const { return create(duration_, endX_, endY_); }
-ScaleBy* ScaleBy::reverse() const {
-  return create(duration_, endX_ != 0 ? 1 / endX_ : 0, endY_ != 0 ? 1 / endY_ : 0);
-}
+ScaleBy* ScaleBy::reverse() const { return create(duration_, endX_ != 0 ? 1 / endX_ : 0, endY_ != 0 ? 1 / endY_ : 0); }
 void ScaleBy::startWithTarget(Node* target) {
   ActionInterval::startWithTarget(target);
   startX_ = target->getScaleX();
@@ -460,7 +458,7 @@ void RepeatForever::step(float dt) {
     inner_->stop();
     inner_->startWithTarget(target);
     if (!target_) return;
-    inner_->step(0);  // the start tick
+    inner_->step(0);                         // the start tick
     if (inner_->getDuration() <= 0) return;  // an instant round: once per frame
     if (leftover <= 0) return;
     inner_->step(leftover);

@@ -26,8 +26,8 @@ class Action : public Ref {
   virtual void startWithTarget(Node* target);
   virtual void stop();
   virtual bool isDone() const;
-  virtual void step(float dt);          // called once per frame by the action manager
-  virtual void update(float t);         // t: the time fraction 0..1
+  virtual void step(float dt);   // called once per frame by the action manager
+  virtual void update(float t);  // t: the time fraction 0..1
 
   Node* getTarget() const { return target_; }
   Node* getOriginalTarget() const { return originalTarget_; }
@@ -166,14 +166,14 @@ class FadeIn : public FadeTo {
  public:
   static FadeIn* create(float duration);  // to 255
   FadeIn* clone() const override;
-  FadeTo* reverse() const override;       // a FadeOut
+  FadeTo* reverse() const override;  // a FadeOut
 };
 
 class FadeOut : public FadeTo {
  public:
   static FadeOut* create(float duration);  // to 0
   FadeOut* clone() const override;
-  FadeTo* reverse() const override;        // a FadeIn
+  FadeTo* reverse() const override;  // a FadeIn
 };
 
 class TintTo : public ActionInterval {

@@ -17,14 +17,14 @@ class Clock {
  public:
   // --- reading
   static TimeOfDay now();
-  static double nowSeconds();            // now() as one number
-  static time_t calendarSeconds();       // now().seconds as time_t
+  static double nowSeconds();       // now() as one number
+  static time_t calendarSeconds();  // now().seconds as time_t
 
   // --- manual mode
-  static void setManual(bool manual);    // entering manual mode freezes at the current real time
+  static void setManual(bool manual);  // entering manual mode freezes at the current real time
   static bool isManual();
-  static void setTime(TimeOfDay t);      // manual mode only (ignored, with a log line, otherwise)
-  static void advance(double seconds);   // manual mode only; negative values are refused
+  static void setTime(TimeOfDay t);     // manual mode only (ignored, with a log line, otherwise)
+  static void advance(double seconds);  // manual mode only; negative values are refused
 };
 
 }  // namespace eng

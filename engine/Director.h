@@ -44,10 +44,10 @@ class Director {
   Scene* getNextScene() const { return next_; }
 
   // --- running
-  void pause();   // stops the scheduler and actions; drawing goes on
+  void pause();  // stops the scheduler and actions; drawing goes on
   void resume();
   bool isPaused() const { return paused_; }
-  void end();     // the application should stop; the host's loop reads isEnded()
+  void end();  // the application should stop; the host's loop reads isEnded()
   bool isEnded() const { return ended_; }
   void drawFrame();
   float getDeltaTime() const { return dt_; }

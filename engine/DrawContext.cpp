@@ -24,8 +24,7 @@ Quad* DrawContext::allocQuads(size_t count, TextureId texture, BlendFunc blend, 
   return quads_.data() + at;
 }
 
-void DrawContext::drawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                            ProgramId program) {
+void DrawContext::drawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) {
   if (count == 0) return;
   Quad* dst = allocQuads(count, texture, blend, program);
   std::copy(quads, quads + count, dst);

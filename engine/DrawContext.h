@@ -33,7 +33,10 @@ class DrawContext {
   static constexpr size_t MaxBatchQuads = 4096;  // a longer run is sent in several calls
 
  private:
-  struct Box { bool on; int x, y, w, h; };
+  struct Box {
+    bool on;
+    int x, y, w, h;
+  };
   void applyScissor(bool enabled, int x, int y, int width, int height);
   Renderer* renderer_ = nullptr;
   std::vector<Quad> quads_;

@@ -9,8 +9,7 @@ bool Rect::containsPoint(Vec2 p) const {
 }
 
 bool Rect::intersectsRect(const Rect& r) const {
-  return !(getMaxX() < r.getMinX() || r.getMaxX() < getMinX() || getMaxY() < r.getMinY() ||
-           r.getMaxY() < getMinY());
+  return !(getMaxX() < r.getMinX() || r.getMaxX() < getMinX() || getMaxY() < r.getMinY() || r.getMaxY() < getMinY());
 }
 
 Rect Rect::unionWithRect(const Rect& r) const {
@@ -24,17 +23,18 @@ Rect AffineTransform::applyToRect(const Rect& r) const {
                apply(Vec2(r.getMaxX(), r.getMaxY())), apply(Vec2(r.getMinX(), r.getMaxY()))};
   float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (auto& q : p) {
-    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
   }
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& o) const {
   // (this ∘ o)(p) = this(o(p))
-  return {a * o.a + c * o.b,       b * o.a + d * o.b,
-          a * o.c + c * o.d,       b * o.c + d * o.d,
-          a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+          b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 AffineTransform AffineTransform::inverse() const {

@@ -17,8 +17,16 @@ struct Vec2 {
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
   constexpr Vec2 operator-() const { return {-x, -y}; }
-  Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-  Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+  Vec2& operator+=(Vec2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vec2& operator-=(Vec2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
   constexpr bool operator==(const Vec2&) const = default;
   float length() const { return std::sqrt(x * x + y * y); }
   float distance(Vec2 o) const { return (*this - o).length(); }
@@ -47,7 +55,7 @@ struct Rect {
   float getMinY() const { return origin.y; }
   float getMidY() const { return origin.y + size.height * 0.5f; }
   float getMaxY() const { return origin.y + size.height; }
-  bool containsPoint(Vec2 p) const;       // edges included
+  bool containsPoint(Vec2 p) const;  // edges included
   bool intersectsRect(const Rect& r) const;
   Rect unionWithRect(const Rect& r) const;
   static const Rect Zero;

@@ -140,8 +140,8 @@ bool BMFont::parse(const std::string& text, BMFont* out, std::string* error) {
       Glyph g;
       int id = -1;
       if (!l.num("id", &id) || id < 0 || !l.num("x", &g.x) || !l.num("y", &g.y) || !l.num("width", &g.width) ||
-          !l.num("height", &g.height) || !l.num("xadvance", &g.xadvance) || g.width < 0 || g.height < 0 ||
-          g.x < 0 || g.y < 0) {
+          !l.num("height", &g.height) || !l.num("xadvance", &g.xadvance) || g.width < 0 || g.height < 0 || g.x < 0 ||
+          g.y < 0) {
         *error = "line " + std::to_string(line) + ": bad char";
         return false;
       }

@@ -36,8 +36,8 @@ class BMFont : public Ref {
   int lineHeight = 0, base = 0, scaleW = 0, scaleH = 0;
   std::unordered_map<uint32_t, Glyph> glyphs;
   std::map<std::pair<uint32_t, uint32_t>, int> kerning;
-  std::vector<std::string> pageFiles;   // relative to the .fnt's folder
-  std::vector<Texture*> pages;          // retained; null where a page failed to load
+  std::vector<std::string> pageFiles;  // relative to the .fnt's folder
+  std::vector<Texture*> pages;         // retained; null where a page failed to load
   std::string file;
 
   const Glyph* glyph(uint32_t code) const;
@@ -71,7 +71,7 @@ class Label : public Node {
   // Laid-out glyphs in node space (for inspection and tests): one per character with ink.
   struct Placed {
     uint32_t code;
-    Rect rect;   // in node space, y up
+    Rect rect;  // in node space, y up
     int line;
   };
   const std::vector<Placed>& getPlacedGlyphs() const { return placed_; }
@@ -88,7 +88,7 @@ class Label : public Node {
   Vec2 imageOffset_;
   BlendFunc blend_;
   std::vector<Placed> placed_;
-  std::vector<Rect> uv_;     // texture coordinates per placed glyph (u0, v0, u1, v1 as x, y, w, h)
+  std::vector<Rect> uv_;  // texture coordinates per placed glyph (u0, v0, u1, v1 as x, y, w, h)
   int lineCount_ = 0;
 };
 

@@ -95,7 +95,8 @@ void Node::updateDisplayed() {
   }
   if (parent_ && cascadeColor_) {
     const Color3B& p = parent_->displayedColor_;
-    displayedColor_ = Color3B(uint8_t(color_.r * p.r / 255), uint8_t(color_.g * p.g / 255), uint8_t(color_.b * p.b / 255));
+    displayedColor_ =
+        Color3B(uint8_t(color_.r * p.r / 255), uint8_t(color_.g * p.g / 255), uint8_t(color_.b * p.b / 255));
   } else {
     displayedColor_ = color_;
   }
@@ -343,8 +344,9 @@ Action* Node::getActionByTag(int tag) const {
                      : nullptr;
 }
 int Node::getNumberOfRunningActions() const {
-  return hasActions_ ? Director::getInstance()->getActionManager()->numberOfRunningActionsInTarget(const_cast<Node*>(this))
-                     : 0;
+  return hasActions_
+             ? Director::getInstance()->getActionManager()->numberOfRunningActionsInTarget(const_cast<Node*>(this))
+             : 0;
 }
 
 // --- drawing

@@ -67,7 +67,7 @@ class Node : public Ref {
   const Color3B& getColor() const { return color_; }
   virtual void setOpacity(uint8_t opacity) { opacity_ = opacity; }
   uint8_t getOpacity() const { return opacity_; }
-  Color3B getDisplayedColor() const;      // with the cascade from the parents
+  Color3B getDisplayedColor() const;  // with the cascade from the parents
   uint8_t getDisplayedOpacity() const;
   void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
   bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
@@ -93,11 +93,13 @@ class Node : public Ref {
   Node* getParent() const { return parent_; }
   Node* getChildByTag(int tag) const;
   const std::vector<Node*>& getChildren() const { return children_; }  // insertion order
-  std::vector<Node*> getChildrenInDrawOrder() const;  // sorted by z, stable
+  std::vector<Node*> getChildrenInDrawOrder() const;                   // sorted by z, stable
   size_t getChildrenCount() const { return children_.size(); }
   void setLocalZOrder(int z);
   int getLocalZOrder() const { return localZ_; }
-  void reorderChild(Node* child, int localZOrder) { if (child) child->setLocalZOrder(localZOrder); }
+  void reorderChild(Node* child, int localZOrder) {
+    if (child) child->setLocalZOrder(localZOrder);
+  }
   void setTag(int tag) { tag_ = tag; }
   int getTag() const { return tag_; }
   void setName(const std::string& name) { name_ = name; }
@@ -125,17 +127,22 @@ class Node : public Ref {
 
   // --- scheduled callbacks of this node (paused while the node is not running)
   template <class T>
-  void schedule(void (T::*fn)(float), float interval = 0, unsigned repeat = Scheduler::RepeatForever,
-                float delay = 0) {
+  void schedule(void (T::*fn)(float), float interval = 0, unsigned repeat = Scheduler::RepeatForever, float delay = 0) {
     T* self = static_cast<T*>(this);
     scheduleKeyed([self, fn](float dt) { (self->*fn)(dt); }, Scheduler::keyOf(fn), interval, repeat, delay);
   }
   template <class T>
-  void scheduleOnce(void (T::*fn)(float), float delay) { schedule(fn, 0, 0, delay); }
+  void scheduleOnce(void (T::*fn)(float), float delay) {
+    schedule(fn, 0, 0, delay);
+  }
   template <class T>
-  void unschedule(void (T::*fn)(float)) { unscheduleKey(Scheduler::keyOf(fn)); }
+  void unschedule(void (T::*fn)(float)) {
+    unscheduleKey(Scheduler::keyOf(fn));
+  }
   template <class T>
-  bool isScheduled(void (T::*fn)(float)) const { return isScheduledKey(Scheduler::keyOf(fn)); }
+  bool isScheduled(void (T::*fn)(float)) const {
+    return isScheduledKey(Scheduler::keyOf(fn));
+  }
   // Lambda forms, named by a key.
   void schedule(SchedulerFunc fn, const std::string& key, float interval = 0,
                 unsigned repeat = Scheduler::RepeatForever, float delay = 0) {
@@ -177,8 +184,8 @@ class Node : public Ref {
   bool isScheduledKey(const std::string& key) const;
   void sortChildrenIfNeeded() const;
   // Fills a quad for the rectangle (0,0)-(w,h) of node space with texture coordinates.
-  static void fillQuad(Quad* q, const AffineTransform& world, const Rect& rect, float u0, float v0,
-                       float u1, float v1, Color4B color);
+  static void fillQuad(Quad* q, const AffineTransform& world, const Rect& rect, float u0, float v0, float u1, float v1,
+                       Color4B color);
   Color4B premultipliedColor() const;  // displayed colour and opacity, premultiplied
   ProgramId programId() const;         // the node's program or 0
   // Recomputed during visit: the displayed values from the parent's.

@@ -28,7 +28,8 @@ class NotificationCenter {
   void addObserver(const void* target, NotificationHandler handler, const std::string& name);
   template <class T>
   void addObserver(T* target, void (T::*handler)(Ref*), const std::string& name) {
-    addObserver(static_cast<const void*>(target), [target, handler](Ref* p) { (target->*handler)(p); }, name);
+    addObserver(
+        static_cast<const void*>(target), [target, handler](Ref* p) { (target->*handler)(p); }, name);
   }
   void removeObserver(const void* target, const std::string& name);
   int removeAllObservers(const void* target);  // returns how many were removed
@@ -61,7 +62,7 @@ class MainThreadQueue {
   static void post(std::function<void()> fn);  // any thread
   static void drain();                         // main thread: runs what was queued before the call
   static size_t pending();
-  static void clear();                         // drops queued work (tests, shutdown)
+  static void clear();  // drops queued work (tests, shutdown)
 };
 
 }  // namespace eng

@@ -162,8 +162,7 @@ float NullRenderer::uniformValue(ProgramId program, int location) const {
   return v == it->second.values.end() ? std::numeric_limits<float>::quiet_NaN() : v->second;
 }
 
-void NullRenderer::DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                             ProgramId program) {
+void NullRenderer::DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) {
   if (count == 0) return;
   if (texture != 0 && !textures_.count(texture)) {
     log("null renderer: draw with unknown texture %u", texture);

@@ -15,11 +15,11 @@ class NullRenderer : public Renderer {
  public:
   struct Stats {
     int frames = 0;
-    int drawCalls = 0;      // DrawQuads calls
-    int quads = 0;          // quads in them
-    int batches = 0;        // batches the GL back end would flush (state changes + frame ends)
+    int drawCalls = 0;  // DrawQuads calls
+    int quads = 0;      // quads in them
+    int batches = 0;    // batches the GL back end would flush (state changes + frame ends)
     int clears = 0;
-    int targetSwitches = 0; // BeginTarget calls
+    int targetSwitches = 0;  // BeginTarget calls
     int scissorChanges = 0;
     int uniformSets = 0;
   };
@@ -28,7 +28,7 @@ class NullRenderer : public Renderer {
     TextureId texture = 0;
     BlendFunc blend;
     ProgramId program = 0;
-    TargetId target = 0;          // where it was drawn
+    TargetId target = 0;  // where it was drawn
     bool scissor = false;
     int scissorBox[4] = {0, 0, 0, 0};
   };
@@ -57,13 +57,11 @@ class NullRenderer : public Renderer {
   void BeginTarget(TargetId id) override;
   void EndTarget() override;
   ProgramId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                          const std::vector<std::pair<std::string, int>>& attributes,
-                          std::string* error) override;
+                          const std::vector<std::pair<std::string, int>>& attributes, std::string* error) override;
   void DeleteProgram(ProgramId id) override;
   int UniformLocation(ProgramId id, const std::string& name) override;
   void SetUniform1f(ProgramId id, int location, float value) override;
-  void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                 ProgramId program) override;
+  void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) override;
   void SetScissor(bool enabled, int x, int y, int width, int height) override;
   bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
 

@@ -19,8 +19,8 @@ class Ref {
   Ref& operator=(const Ref&) = delete;
 
   void retain();
-  void release();                    // deletes the object when the count reaches zero
-  Ref* autorelease();                // main thread only: one release at the next drain
+  void release();      // deletes the object when the count reaches zero
+  Ref* autorelease();  // main thread only: one release at the next drain
   int getReferenceCount() const { return count_.load(std::memory_order_relaxed); }
 
   // Number of Ref objects alive in the process (tests use it to prove nothing leaks).
@@ -34,9 +34,9 @@ class Ref {
 // main thread when the hand-over queue next drains, so it outlives the worker's use of it.
 class AutoreleasePool {
  public:
-  static void setMainThread();       // the director's thread; until set, every thread counts as main
+  static void setMainThread();  // the director's thread; until set, every thread counts as main
   static void add(Ref* object);
-  static void drain();               // releases every object added since the last drain
+  static void drain();  // releases every object added since the last drain
   static size_t size();
 };
 
@@ -57,10 +57,17 @@ template <class T>
 class RefPtr {
  public:
   RefPtr() = default;
-  RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }  // NOLINT: implicit by design
+  RefPtr(T* p) : p_(p) {
+    if (p_) p_->retain();
+  }  // NOLINT: implicit by design
   RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
-  RefPtr& operator=(const RefPtr& o) { reset(o.p_); return *this; }
-  ~RefPtr() { if (p_) p_->release(); }
+  RefPtr& operator=(const RefPtr& o) {
+    reset(o.p_);
+    return *this;
+  }
+  ~RefPtr() {
+    if (p_) p_->release();
+  }
   void reset(T* p = nullptr) {
     if (p) p->retain();
     if (p_) p_->release();

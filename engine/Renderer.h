@@ -29,9 +29,16 @@ using ProgramId = unsigned;  // 0: the built-in program
 using TargetId = unsigned;   // 0: the screen (the default framebuffer)
 
 enum class BlendFactor {
-  Zero, One,
-  SrcColor, OneMinusSrcColor, DstColor, OneMinusDstColor,
-  SrcAlpha, OneMinusSrcAlpha, DstAlpha, OneMinusDstAlpha,
+  Zero,
+  One,
+  SrcColor,
+  OneMinusSrcColor,
+  DstColor,
+  OneMinusDstColor,
+  SrcAlpha,
+  OneMinusSrcAlpha,
+  DstAlpha,
+  OneMinusDstAlpha,
 };
 
 struct BlendFunc {
@@ -41,8 +48,8 @@ struct BlendFunc {
 };
 
 struct Vertex {
-  float x = 0, y = 0;            // target pixels
-  float u = 0, v = 0;            // texture coordinates, (0,0) = first byte of the texture data
+  float x = 0, y = 0;                          // target pixels
+  float u = 0, v = 0;                          // texture coordinates, (0,0) = first byte of the texture data
   uint8_t r = 255, g = 255, b = 255, a = 255;  // premultiplied
 };
 
@@ -80,16 +87,14 @@ class Renderer {
 
   // --- programs; 0 and a message in *error on a compile or link failure
   virtual ProgramId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                                  const std::vector<std::pair<std::string, int>>& attributes,
-                                  std::string* error) = 0;
+                                  const std::vector<std::pair<std::string, int>>& attributes, std::string* error) = 0;
   virtual void DeleteProgram(ProgramId id) = 0;
   virtual int UniformLocation(ProgramId id, const std::string& name) = 0;  // -1 when absent
   // The value stays with the program until changed, as in GL.
   virtual void SetUniform1f(ProgramId id, int location, float value) = 0;
 
   // --- drawing
-  virtual void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                         ProgramId program) = 0;
+  virtual void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) = 0;
   // Scissor box in pixels of the current target, bottom-left origin.
   virtual void SetScissor(bool enabled, int x, int y, int width, int height) = 0;
   // Reads a rectangle of the current target as straight RGBA8 rows top-down; false when the back end

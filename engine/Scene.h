@@ -34,7 +34,7 @@ class Layer : public Node {
 
 class LayerColor : public Layer {
  public:
-  static LayerColor* create(const Color4B& color);                          // window-sized
+  static LayerColor* create(const Color4B& color);  // window-sized
   static LayerColor* create(const Color4B& color, float width, float height);
   bool initWithColor(const Color4B& color, float width, float height);
   const char* kindName() const override { return "LayerColor"; }

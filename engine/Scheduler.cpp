@@ -17,8 +17,8 @@ Scheduler::Timer* Scheduler::find(const void* target, const std::string& key) co
   return nullptr;
 }
 
-void Scheduler::schedule(SchedulerFunc fn, const void* target, const std::string& key, float interval,
-                         unsigned repeat, float delay, bool paused) {
+void Scheduler::schedule(SchedulerFunc fn, const void* target, const std::string& key, float interval, unsigned repeat,
+                         float delay, bool paused) {
   if (!fn) return;
   if (Timer* t = find(target, key)) {
     t->interval = std::max(0.f, interval);
@@ -55,9 +55,7 @@ void Scheduler::unscheduleAll() {
   if (!updating_) compact();
 }
 
-bool Scheduler::isScheduled(const void* target, const std::string& key) const {
-  return find(target, key) != nullptr;
-}
+bool Scheduler::isScheduled(const void* target, const std::string& key) const { return find(target, key) != nullptr; }
 
 void Scheduler::pauseTarget(const void* target) {
   for (auto& t : timers_)

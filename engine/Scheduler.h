@@ -24,8 +24,8 @@ class Scheduler {
   // one interval; then every `interval` seconds (every tick when 0), `repeat` more times after the first run
   // (RepeatForever: until unscheduled). `dt` is the time since the previous run (or since
   // scheduling). Scheduling an existing target+key changes its interval, repeat and delay.
-  void schedule(SchedulerFunc fn, const void* target, const std::string& key, float interval,
-                unsigned repeat, float delay, bool paused);
+  void schedule(SchedulerFunc fn, const void* target, const std::string& key, float interval, unsigned repeat,
+                float delay, bool paused);
   void unschedule(const void* target, const std::string& key);
   void unscheduleAllForTarget(const void* target);
   void unscheduleAll();
@@ -36,8 +36,8 @@ class Scheduler {
   void resumeTarget(const void* target);
   bool isTargetPaused(const void* target) const;
 
-  void update(float dt);         // one tick
-  size_t count() const;          // live callbacks
+  void update(float dt);  // one tick
+  size_t count() const;   // live callbacks
 
   // The key under which a member function is scheduled (its bytes), so the same member can be
   // unscheduled by naming it again.

@@ -12,8 +12,8 @@ namespace eng {
 
 class Sprite : public Node {
  public:
-  static Sprite* create();                                    // empty
-  static Sprite* create(const std::string& file);             // through the texture cache
+  static Sprite* create();                         // empty
+  static Sprite* create(const std::string& file);  // through the texture cache
   static Sprite* createWithTexture(Texture* texture);
   static Sprite* createWithTexture(Texture* texture, const Rect& rect);
   ~Sprite() override;
@@ -22,15 +22,15 @@ class Sprite : public Node {
   // --- the picture
   // Re-pictures the sprite from a file; on failure the sprite keeps its picture and false is returned.
   bool setTexture(const std::string& file);
-  void setTexture(Texture* texture);              // whole texture; content size follows
+  void setTexture(Texture* texture);  // whole texture; content size follows
   Texture* getTexture() const { return texture_; }
-  void setTextureRect(const Rect& rect);          // texture pixels, origin top-left; content size follows
+  void setTextureRect(const Rect& rect);  // texture pixels, origin top-left; content size follows
   const Rect& getTextureRect() const { return rect_; }
   const std::string& getFileName() const override { return fileName_; }
 
   // --- drawing options
   void setFlipX(bool flip) { flipX_ = flip; }
-  void setFlipY(bool flip) { flipY_ = flip; }     // render-texture pictures are stored y-up
+  void setFlipY(bool flip) { flipY_ = flip; }  // render-texture pictures are stored y-up
   bool isFlipX() const { return flipX_; }
   bool isFlipY() const { return flipY_; }
   void setBlendFunc(BlendFunc blend) { blend_ = blend; }

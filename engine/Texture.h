@@ -32,7 +32,7 @@ class Texture : public Ref {
   // Uploads pixels (premultiplied RGBA8, rows top-down); nullptr when the renderer refuses them.
   static Texture* createWithData(int width, int height, const uint8_t* rgba);  // autoreleased
   // Wraps a texture the caller's object keeps alive and deletes itself (a render target's colour).
-  static Texture* createBorrowed(TextureId id, int width, int height);         // autoreleased
+  static Texture* createBorrowed(TextureId id, int width, int height);  // autoreleased
   ~Texture() override;
 
   TextureId getId() const { return id_; }
@@ -63,7 +63,7 @@ class TextureCache {
   Texture* getTextureForKey(const std::string& key) const;
   void removeTextureForKey(const std::string& key);
   void removeTexture(Texture* texture);
-  void removeUnusedTextures();    // drops every texture only the cache still holds
+  void removeUnusedTextures();  // drops every texture only the cache still holds
   void removeAllTextures();
   size_t count() const { return textures_.size(); }
 

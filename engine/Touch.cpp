@@ -30,8 +30,9 @@ void TouchDispatcher::removeReceiver(TouchReceiver* receiver) {
     }
   }
   for (auto& a : active_)
-    a.claimers.erase(std::remove_if(a.claimers.begin(), a.claimers.end(), [&](auto& c) { return c->receiver == receiver; }),
-                     a.claimers.end());
+    a.claimers.erase(
+        std::remove_if(a.claimers.begin(), a.claimers.end(), [&](auto& c) { return c->receiver == receiver; }),
+        a.claimers.end());
 }
 
 void TouchDispatcher::removeAllReceivers() {
@@ -103,9 +104,15 @@ void TouchDispatcher::deliver(int id, float sx, float sy, Phase phase) {
     if (!c->alive) continue;
     Touch copy = touch;
     switch (phase) {
-      case Phase::Moved: c->receiver->touchMoved(&copy); break;
-      case Phase::Ended: c->receiver->touchEnded(&copy); break;
-      case Phase::Cancelled: c->receiver->touchCancelled(&copy); break;
+      case Phase::Moved:
+        c->receiver->touchMoved(&copy);
+        break;
+      case Phase::Ended:
+        c->receiver->touchEnded(&copy);
+        break;
+      case Phase::Cancelled:
+        c->receiver->touchCancelled(&copy);
+        break;
     }
   }
 }

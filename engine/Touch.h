@@ -17,11 +17,11 @@ namespace eng {
 class Touch {
  public:
   int getId() const { return id_; }
-  Vec2 getLocation() const { return location_; }          // engine space
+  Vec2 getLocation() const { return location_; }  // engine space
   Vec2 getPreviousLocation() const { return previous_; }
   Vec2 getStartLocation() const { return start_; }
   Vec2 getDelta() const { return location_ - previous_; }
-  Vec2 getLocationInView() const { return view_; }        // screen pixels, origin top-left
+  Vec2 getLocationInView() const { return view_; }  // screen pixels, origin top-left
 
  private:
   friend class TouchDispatcher;
@@ -31,7 +31,7 @@ class Touch {
 
 class TouchReceiver {
  public:
-  virtual ~TouchReceiver();  // unregisters itself
+  virtual ~TouchReceiver();                   // unregisters itself
   virtual bool touchBegan(Touch* touch) = 0;  // true: claims the touch
   virtual void touchMoved(Touch*) {}
   virtual void touchEnded(Touch*) {}
@@ -96,7 +96,10 @@ class KeypadDispatcher {
   void dispatchBack();
 
  private:
-  struct Entry { KeypadReceiver* receiver; bool alive; };
+  struct Entry {
+    KeypadReceiver* receiver;
+    bool alive;
+  };
   std::vector<std::shared_ptr<Entry>> entries_;
 };
 

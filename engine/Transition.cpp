@@ -48,9 +48,7 @@ void TransitionScene::setOutScene(Scene* out) {
   out_ = out;
 }
 
-float TransitionScene::getProgress() const {
-  return duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.f, 1.f) : 1.f;
-}
+float TransitionScene::getProgress() const { return duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.f, 1.f) : 1.f; }
 
 void TransitionScene::onEnter() {
   Scene::onEnter();

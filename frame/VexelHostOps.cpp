@@ -94,8 +94,7 @@ void VexelUtil::ExecuteUrlResult(const eng::HttpResponse& response) {
 }
 
 // A failed download keeps its recorded time, so it is not retried before then either.
-void VexelUtil::DownloadFile(const std::string& name, const std::string& localPath, bool noCache,
-                             long leastInterval) {
+void VexelUtil::DownloadFile(const std::string& name, const std::string& localPath, bool noCache, long leastInterval) {
   auto it = MyDownloads.find(name);
   if (it != MyDownloads.end() && SecondsSince2013() < it->second) return;
   if (leastInterval >= 0) {

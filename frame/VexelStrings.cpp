@@ -155,7 +155,7 @@ std::string VexelUtil::GetTimeMinsSecs2(float seconds) {
 eng::Color3B VexelUtil::ColorFromInt(int rgb) {
   unsigned v = static_cast<unsigned>(rgb);
   return eng::Color3B(static_cast<uint8_t>((v >> 16) & 0xff), static_cast<uint8_t>((v >> 8) & 0xff),
-                 static_cast<uint8_t>(v & 0xff));
+                      static_cast<uint8_t>(v & 0xff));
 }
 
 float VexelUtil::MixColorFloat(float a, float b, float t) { return (1 - t) * a + t * b; }

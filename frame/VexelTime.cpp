@@ -21,9 +21,7 @@ static time_t Epoch2013() {
   return mktime(&copy);
 }
 
-int VexelUtil::SecondsSince2013() {
-  return static_cast<int>(difftime(eng::Clock::calendarSeconds(), Epoch2013()));
-}
+int VexelUtil::SecondsSince2013() { return static_cast<int>(difftime(eng::Clock::calendarSeconds(), Epoch2013())); }
 
 timeval VexelUtil::GetTimeOfDay() {
   eng::TimeOfDay t = eng::Clock::now();

@@ -52,17 +52,17 @@ class VexelUtil {
   // --- policies on the store
   static bool GetSFX();  // "play_sfx", default on
   static void SetSFX(bool on);
-  static void CheckPcts();            // draws and stores the per-install percentile once
-  static bool CheckShow(int pct);     // pct != 0 and PctUser <= pct
-  static void IncrNoLaunches();       // "no_launches" + 1, stopping at 20
+  static void CheckPcts();                                 // draws and stores the per-install percentile once
+  static bool CheckShow(int pct);                          // pct != 0 and PctUser <= pct
+  static void IncrNoLaunches();                            // "no_launches" + 1, stopping at 20
   static bool NeedDisplayMessage(const std::string& key);  // postponed message due again?
   static bool HasMadePurchase();
 
   // --- text table
-  static void InitStrings();                                // loads "strings-en.txt" into MyStrings
-  static std::string CheckText(const std::string& text);    // store-name substitution
+  static void InitStrings();                                      // loads "strings-en.txt" into MyStrings
+  static std::string CheckText(const std::string& text);          // store-name substitution
   static std::string CheckStrings(const std::string& keyOrText);  // the key's text, else the argument
-  static std::string DirectText(const std::string& key);    // the key's text, else ""
+  static std::string DirectText(const std::string& key);          // the key's text, else ""
 
   // --- strings (bytes; UTF-8 passes through untouched)
   static std::vector<std::string> split(const std::string& s, char sep);
@@ -127,8 +127,7 @@ class VexelUtil {
   static void ExecuteUrlResult(const eng::HttpResponse& response);
 
   // --- downloads from the content store
-  static void DownloadFile(const std::string& name, const std::string& localPath, bool noCache,
-                           long leastInterval);
+  static void DownloadFile(const std::string& name, const std::string& localPath, bool noCache, long leastInterval);
   static void DownloadFileResult(const std::string& url, const std::string& localPath, bool success,
                                  const std::string& extra);
 
@@ -152,8 +151,8 @@ extern std::map<std::string, std::string> MyStrings;
 extern bool IsGooglePlay;  // build setting; false turns "Google Play" into the other store's name
 
 // --- preferences
-extern int PctUser;               // per-install percentile, -1 until known
-extern bool DevMuteSFX;           // developer switches, off in the shipped program
+extern int PctUser;      // per-install percentile, -1 until known
+extern bool DevMuteSFX;  // developer switches, off in the shipped program
 extern bool DevHasMadePurchase;
 
 // --- host facts and host-fed state

@@ -21,8 +21,8 @@ extern const std::string LetterMap;
 
 // A bonus tile kind: the label drawn on it and its colour.
 struct MyTile {
-    std::string name;
-    MyColor color;
+  std::string name;
+  MyColor color;
 };
 
 // Code ("1" DL, "2" TL, "3" DW, "4" TW) to kind. Filled by BoardRules::InitTileTypes.
@@ -41,38 +41,38 @@ extern const MyColor ColorUsed;    // flash after a word already found
 
 // A square's column and row, 0 at the top-left.
 struct MyCell {
-    int col = 0;
-    int row = 0;
-    bool operator==(const MyCell&) const = default;
+  int col = 0;
+  int row = 0;
+  bool operator==(const MyCell&) const = default;
 };
 
 class BoardRules {
-public:
-    // Table set-up, once at start-up (repeat calls rebuild the same tables).
-    static void InitTileTypes();
-    static void InitLetterScores();  // fills LetterScores and LengthBonus
+ public:
+  // Table set-up, once at start-up (repeat calls rebuild the same tables).
+  static void InitTileTypes();
+  static void InitLetterScores();  // fills LetterScores and LengthBonus
 
-    // Table reads that need no map and no start-up, for hot loops (the server's solver).
-    static int LetterValue(char letter);    // 'A'..'Z' or 'a'..'z'; 0 for anything else
-    static int LengthBonusOf(int length);   // 0 outside 1..16
-    static bool IsBonusCode(char code);     // '1'..'4'
+  // Table reads that need no map and no start-up, for hot loops (the server's solver).
+  static int LetterValue(char letter);   // 'A'..'Z' or 'a'..'z'; 0 for anything else
+  static int LengthBonusOf(int length);  // 0 outside 1..16
+  static bool IsBonusCode(char code);    // '1'..'4'
 
-    // Square numbering: index = row * cols + col, holes included.
-    static int SquareIndex(char pathChar);  // position in LetterMap, -1 when it names no square
-    static char PathChar(int index);        // LetterMap[index], '\0' out of range
-    static MyCell CellOf(int index, int cols);
-    static int IndexOf(MyCell cell, int cols);
+  // Square numbering: index = row * cols + col, holes included.
+  static int SquareIndex(char pathChar);  // position in LetterMap, -1 when it names no square
+  static char PathChar(int index);        // LetterMap[index], '\0' out of range
+  static MyCell CellOf(int index, int cols);
+  static int IndexOf(MyCell cell, int cols);
 
-    // Up to eight neighbours: |dcol| <= 1 and |drow| <= 1, a square not being its own neighbour.
-    static bool AreNeighbours(MyCell a, MyCell b);
-    // Direction in degrees of a connector from one square to the next, plus the board's rotation.
-    static float AngleBetween(MyCell from, MyCell to, float rotation);
+  // Up to eight neighbours: |dcol| <= 1 and |drow| <= 1, a square not being its own neighbour.
+  static bool AreNeighbours(MyCell a, MyCell b);
+  // Direction in degrees of a connector from one square to the next, plus the board's rotation.
+  static float AngleBetween(MyCell from, MyCell to, float rotation);
 
-    // The letters a path spells on a board; "" when any character names no square of the letters.
-    static std::string PathToWord(const std::string& path, const std::string& letters);
-    // Square indices of a path; empty when any character names no square below `positions`.
-    static std::vector<int> PathSquares(const std::string& path, int positions);
-    // A path a player can trace: non-empty, every square active in the shape, each square once,
-    // every step to a neighbour.
-    static bool IsTraceablePath(const std::string& path, int cols, int rows, const std::string& shape);
+  // The letters a path spells on a board; "" when any character names no square of the letters.
+  static std::string PathToWord(const std::string& path, const std::string& letters);
+  // Square indices of a path; empty when any character names no square below `positions`.
+  static std::vector<int> PathSquares(const std::string& path, int positions);
+  // A path a player can trace: non-empty, every square active in the shape, each square once,
+  // every step to a neighbour.
+  static bool IsTraceablePath(const std::string& path, int cols, int rows, const std::string& shape);
 };

@@ -11,8 +11,8 @@
 
 namespace {
 // Board proportions, in cells.
-constexpr float TileFactor = 1.11f;       // tile pictures overlap their cells a little
-constexpr float TouchFactor = 0.7f;       // a touch counts in the inner part of a cell only
+constexpr float TileFactor = 1.11f;  // tile pictures overlap their cells a little
+constexpr float TouchFactor = 0.7f;  // a touch counts in the inner part of a cell only
 constexpr float LetterHeight = 0.62f;
 constexpr float LetterOffsetX = -0.01f;
 constexpr float ValueHeight = 0.16f;
@@ -31,11 +31,11 @@ const char* FallbackAvatar = "avatars/m6.png";
 // Avatar ids come from other players through the server and become part of a file path: only plain
 // names may, so "../" or an absolute path can never pick a file outside the avatars.
 bool IsPlainAvatarId(const std::string& id) {
-    if (id.empty() || id.size() > 32) return false;
-    for (char ch : id)
-        if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-'))
-            return false;
-    return true;
+  if (id.empty() || id.size() > 32) return false;
+  for (char ch : id)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-'))
+      return false;
+  return true;
 }
 
 eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
@@ -44,11 +44,11 @@ eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
 float ScaleTo(float length, float natural) { return natural > 0 ? length / natural : 1.0f; }
 
 eng::Sprite* AddPicture(eng::Node* parent, const char* file, float cell, const MyColor* tint) {
-    eng::Sprite* sprite = eng::Sprite::create(file);
-    sprite->setScale(ScaleTo(cell * TileFactor, sprite->getContentSize().width));
-    if (tint) sprite->setColor(ToColor(*tint));
-    parent->addChild(sprite);
-    return sprite;
+  eng::Sprite* sprite = eng::Sprite::create(file);
+  sprite->setScale(ScaleTo(cell * TileFactor, sprite->getContentSize().width));
+  if (tint) sprite->setColor(ToColor(*tint));
+  parent->addChild(sprite);
+  return sprite;
 }
 }  // namespace
 
@@ -56,125 +56,126 @@ MySquare::MySquare(int col_, int row_, eng::Vec2 center_, eng::Rect rect_, eng::
     : col(col_), row(row_), center(center_), rect(rect_), touchRect(touchRect_) {}
 
 const char* MySquare::TilePicture(SquareColor color) {
-    switch (color) {
-        case SquareSelected: return "gfx/tile_selected.png";
-        case SquareStart: return "gfx/tile_start.png";
-        case SquareNormal: break;
-    }
-    return "gfx/tile.png";
+  switch (color) {
+    case SquareSelected:
+      return "gfx/tile_selected.png";
+    case SquareStart:
+      return "gfx/tile_start.png";
+    case SquareNormal:
+      break;
+  }
+  return "gfx/tile.png";
 }
 
 void MySquare::SetColor(SquareColor color) {
-    if (tile) tile->setTexture(TilePicture(color));
+  if (tile) tile->setTexture(TilePicture(color));
 }
 
 float MyGame::DrawBoard(eng::Node* parent, MyGame* game, const eng::Rect& area, std::vector<MySquare*>& squares,
                         bool showBonus) {
-    float s = 0;
-    if (!parent || !game || game->cols <= 0 || game->rows <= 0) return s;
-    const int cols = game->cols, rows = game->rows;
-    const float cell = area.size.width / static_cast<float>(std::max(cols, rows));
-    const float inner = TouchFactor * cell;
-    float y = area.getMidY() - (static_cast<float>(rows) * 0.5f - 0.5f) * cell;
-    for (int r = 0; r < rows; r++) {
-        float x = area.getMidX() - (static_cast<float>(cols) * 0.5f - 0.5f) * cell;
-        for (int c = 0; c < cols; c++) {
-            const size_t index = static_cast<size_t>(r * cols + c);
-            eng::Vec2 centre(x, Height - y);
-            MySquare* sq = new MySquare(c, r, centre, eng::Rect(x - cell / 2, y - cell / 2, cell, cell),
-                                        eng::Rect(x - inner / 2, y - inner / 2, inner, inner));
-            sq->active = index < game->shape.size() && game->shape[index] == '1';
-            squares.push_back(sq);
+  float s = 0;
+  if (!parent || !game || game->cols <= 0 || game->rows <= 0) return s;
+  const int cols = game->cols, rows = game->rows;
+  const float cell = area.size.width / static_cast<float>(std::max(cols, rows));
+  const float inner = TouchFactor * cell;
+  float y = area.getMidY() - (static_cast<float>(rows) * 0.5f - 0.5f) * cell;
+  for (int r = 0; r < rows; r++) {
+    float x = area.getMidX() - (static_cast<float>(cols) * 0.5f - 0.5f) * cell;
+    for (int c = 0; c < cols; c++) {
+      const size_t index = static_cast<size_t>(r * cols + c);
+      eng::Vec2 centre(x, Height - y);
+      MySquare* sq = new MySquare(c, r, centre, eng::Rect(x - cell / 2, y - cell / 2, cell, cell),
+                                  eng::Rect(x - inner / 2, y - inner / 2, inner, inner));
+      sq->active = index < game->shape.size() && game->shape[index] == '1';
+      squares.push_back(sq);
 
-            eng::Layer* node = eng::Layer::create();
-            node->setPosition(centre);
-            node->setAnchorPoint(eng::Vec2(0, 0));
-            node->setVisible(sq->active);
-            parent->addChild(node);
-            sq->node = node;
+      eng::Layer* node = eng::Layer::create();
+      node->setPosition(centre);
+      node->setAnchorPoint(eng::Vec2(0, 0));
+      node->setVisible(sq->active);
+      parent->addChild(node);
+      sq->node = node;
 
-            // Codes other than "1".."4", and positions past the string, draw a plain square.
-            const MyTile* kind = nullptr;
-            if (index < game->tileTypes.size() && BoardRules::IsBonusCode(game->tileTypes[index])) {
-                auto it = TileTypes.find(std::string(1, game->tileTypes[index]));
-                if (it != TileTypes.end()) kind = &it->second;
-            }
-            const bool bonus = showBonus && kind;
-            if (bonus) AddPicture(node, "gfx/tile_outline.png", cell, &kind->color);
+      // Codes other than "1".."4", and positions past the string, draw a plain square.
+      const MyTile* kind = nullptr;
+      if (index < game->tileTypes.size() && BoardRules::IsBonusCode(game->tileTypes[index])) {
+        auto it = TileTypes.find(std::string(1, game->tileTypes[index]));
+        if (it != TileTypes.end()) kind = &it->second;
+      }
+      const bool bonus = showBonus && kind;
+      if (bonus) AddPicture(node, "gfx/tile_outline.png", cell, &kind->color);
 
-            sq->tile = AddPicture(node, MySquare::TilePicture(SquareNormal), cell, nullptr);
-            s = sq->tile->getScale();
+      sq->tile = AddPicture(node, MySquare::TilePicture(SquareNormal), cell, nullptr);
+      s = sq->tile->getScale();
 
-            const std::string letter = static_cast<size_t>(r) < game->grid.size() &&
-                                               static_cast<size_t>(c) < game->grid[r].size()
-                                           ? game->grid[r][c]
-                                           : std::string();
-            eng::Label* label = eng::Label::create(letter, LetterFont);
-            label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-            label->setPosition(LetterOffsetX * cell, 0);
-            label->setColor(ToColor(ColorNormal));
-            label->setScale(ScaleTo(cell * LetterHeight, label->getContentSize().height));
-            node->addChild(label);
-            sq->letter = label;
+      const std::string letter =
+          static_cast<size_t>(r) < game->grid.size() && static_cast<size_t>(c) < game->grid[r].size() ? game->grid[r][c]
+                                                                                                      : std::string();
+      eng::Label* label = eng::Label::create(letter, LetterFont);
+      label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+      label->setPosition(LetterOffsetX * cell, 0);
+      label->setColor(ToColor(ColorNormal));
+      label->setScale(ScaleTo(cell * LetterHeight, label->getContentSize().height));
+      node->addChild(label);
+      sq->letter = label;
 
-            if (showBonus) {
-                auto value = LetterScores.find(letter);
-                eng::Label* v = eng::Label::create(std::to_string(value == LetterScores.end() ? 0 : value->second),
-                                                   ValueFont);
-                v->setPosition(ValueX * cell, ValueY * cell);
-                v->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-                v->setColor(ValueColor);
-                v->setScale(ScaleTo(cell * ValueHeight, v->getContentSize().height));
-                v->setOpacity(ValueOpacity);
-                node->addChild(v);
-            }
-            if (bonus) {
-                AddPicture(node, "gfx/tile_bonus_color.png", cell, &kind->color);
-                AddPicture(node, "gfx/tile_bonus_outline.png", cell, nullptr);
-                eng::Label* name = eng::Label::create(kind->name, DefaultFont);
-                name->setPosition(BonusNameX * cell, BonusNameY * cell);
-                name->setScale(BonusNameScale * cell);
-                name->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-                name->setColor(eng::Color3B::White);
-                node->addChild(name);
-            }
-            x += cell;
-        }
-        y += cell;
+      if (showBonus) {
+        auto value = LetterScores.find(letter);
+        eng::Label* v = eng::Label::create(std::to_string(value == LetterScores.end() ? 0 : value->second), ValueFont);
+        v->setPosition(ValueX * cell, ValueY * cell);
+        v->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        v->setColor(ValueColor);
+        v->setScale(ScaleTo(cell * ValueHeight, v->getContentSize().height));
+        v->setOpacity(ValueOpacity);
+        node->addChild(v);
+      }
+      if (bonus) {
+        AddPicture(node, "gfx/tile_bonus_color.png", cell, &kind->color);
+        AddPicture(node, "gfx/tile_bonus_outline.png", cell, nullptr);
+        eng::Label* name = eng::Label::create(kind->name, DefaultFont);
+        name->setPosition(BonusNameX * cell, BonusNameY * cell);
+        name->setScale(BonusNameScale * cell);
+        name->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        name->setColor(eng::Color3B::White);
+        node->addChild(name);
+      }
+      x += cell;
     }
-    return s;
+    y += cell;
+  }
+  return s;
 }
 
 eng::Node* MyGame::DrawAvatar(eng::Node* parent, const eng::Vec2& position, MyPlayer* player, float size,
                               bool showLevel, bool onRight, float levelScale) {
-    eng::Layer* layer = eng::Layer::create();
-    layer->setPosition(position);
-    layer->setAnchorPoint(eng::Vec2(0, 0));
-    if (parent) parent->addChild(layer);
-    const bool plain = player && IsPlainAvatarId(player->avatar);
-    if (player && !plain) eng::log("game avatar id refused for player %d", player->id);
-    eng::Sprite* picture = eng::Sprite::create(plain ? "avatars/" + player->avatar + ".png" : FallbackAvatar);
-    if (!picture->getTexture()) picture->setTexture(FallbackAvatar);
-    picture->setScale(ScaleTo(size, picture->getContentSize().width));
-    layer->addChild(picture);
-    if (showLevel && player)
-        DrawLevel(layer, eng::Vec2(size * (onRight ? 0.34f : -0.34f), size * 0.37f), player, size * 0.65f * levelScale);
-    return layer;
+  eng::Layer* layer = eng::Layer::create();
+  layer->setPosition(position);
+  layer->setAnchorPoint(eng::Vec2(0, 0));
+  if (parent) parent->addChild(layer);
+  const bool plain = player && IsPlainAvatarId(player->avatar);
+  if (player && !plain) eng::log("game avatar id refused for player %d", player->id);
+  eng::Sprite* picture = eng::Sprite::create(plain ? "avatars/" + player->avatar + ".png" : FallbackAvatar);
+  if (!picture->getTexture()) picture->setTexture(FallbackAvatar);
+  picture->setScale(ScaleTo(size, picture->getContentSize().width));
+  layer->addChild(picture);
+  if (showLevel && player)
+    DrawLevel(layer, eng::Vec2(size * (onRight ? 0.34f : -0.34f), size * 0.37f), player, size * 0.65f * levelScale);
+  return layer;
 }
 
 void MyGame::DrawLevel(eng::Node* node, const eng::Vec2& point, MyPlayer* player, float size) {
-    if (!node || !player) return;
-    eng::Sprite* star = eng::Sprite::create(GetStarPath(player->level));
-    star->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    star->setPosition(point);
-    star->setScale(ScaleTo(size, star->getContentSize().width));
-    node->addChild(star);
-    eng::Label* label = eng::Label::create(std::to_string(player->level), BadgeFont);
-    label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
-    label->setColor(eng::Color3B::White);
-    label->setPosition(point.x + size * 0.01f, point.y - size * 0.01f);
-    label->setScale(size * 0.003f);
-    node->addChild(label);
+  if (!node || !player) return;
+  eng::Sprite* star = eng::Sprite::create(GetStarPath(player->level));
+  star->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+  star->setPosition(point);
+  star->setScale(ScaleTo(size, star->getContentSize().width));
+  node->addChild(star);
+  eng::Label* label = eng::Label::create(std::to_string(player->level), BadgeFont);
+  label->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+  label->setColor(eng::Color3B::White);
+  label->setPosition(point.x + size * 0.01f, point.y - size * 0.01f);
+  label->setScale(size * 0.003f);
+  node->addChild(label);
 }
 
 std::string MyGame::GetStarPath(int level) { return MyLevel::BandOf(level).starPath; }

@@ -33,99 +33,99 @@ MyStat::MyStat(const std::string& name_, int value_, int best_)
     : name(name_), value(value_), best(best_), isNewRecord(value_ > best_) {}
 
 int MyGame::ReadDecimal(const std::string& field) {
-    // Server fields are plain decimals; anything else (empty, trailing junk, out of range) reads as 0
-    // rather than as a prefix of itself.
-    if (field.empty() || field.size() > 12) return 0;
-    const char* begin = field.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(begin, &end, 10);
-    if (end == begin || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
-    if (field[0] == ' ' || field[0] == '\t' || field[0] == '+') return 0;
-    return static_cast<int>(v);
+  // Server fields are plain decimals; anything else (empty, trailing junk, out of range) reads as 0
+  // rather than as a prefix of itself.
+  if (field.empty() || field.size() > 12) return 0;
+  const char* begin = field.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(begin, &end, 10);
+  if (end == begin || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
+  if (field[0] == ' ' || field[0] == '\t' || field[0] == '+') return 0;
+  return static_cast<int>(v);
 }
 
 MyGame::MyGame(const std::string& roomId_, const std::string& gameId_, const std::string& letters_,
                const std::string& tileTypes_, const std::string& wordList, const std::string& playerList,
                int localPlayerId)
     : roomId(roomId_), gameId(gameId_) {
-    room = RoomManager::Find(roomId);
-    if (room) {
-        gameTime = DevSpeedUpGame != -1 ? DevSpeedUpGame : room->gameTime;
-        rows = room->rows;
-        cols = room->cols;
-        shape = room->shape;
-    } else {
-        // No board to play on; the game stays empty rather than guessing a size.
-        eng::log("game unknown room %s", roomId.c_str());
+  room = RoomManager::Find(roomId);
+  if (room) {
+    gameTime = DevSpeedUpGame != -1 ? DevSpeedUpGame : room->gameTime;
+    rows = room->rows;
+    cols = room->cols;
+    shape = room->shape;
+  } else {
+    // No board to play on; the game stays empty rather than guessing a size.
+    eng::log("game unknown room %s", roomId.c_str());
+  }
+  MyPlayerId = localPlayerId;
+  startTime = VexelUtil::GetTimeOfDay();
+
+  letters = letters_;
+  if (static_cast<int>(letters.size()) < rows * cols)
+    eng::log("game %s letters %zu short of %d", gameId.c_str(), letters.size(), rows * cols);
+  size_t next = 0;
+  grid.resize(rows);
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++, next++)
+      grid[r].push_back(next < letters.size() ? std::string(1, letters[next]) : std::string());
+
+  tileTypes = tileTypes_;
+
+  int skipped = 0;
+  for (const std::string& record : VexelUtil::split(wordList, '~')) {
+    std::vector<std::string> fields = VexelUtil::split(record, '`');
+    if (fields.size() < 2) {
+      skipped++;
+      continue;
     }
-    MyPlayerId = localPlayerId;
-    startTime = VexelUtil::GetTimeOfDay();
-
-    letters = letters_;
-    if (static_cast<int>(letters.size()) < rows * cols)
-        eng::log("game %s letters %zu short of %d", gameId.c_str(), letters.size(), rows * cols);
-    size_t next = 0;
-    grid.resize(rows);
-    for (int r = 0; r < rows; r++)
-        for (int c = 0; c < cols; c++, next++)
-            grid[r].push_back(next < letters.size() ? std::string(1, letters[next]) : std::string());
-
-    tileTypes = tileTypes_;
-
-    int skipped = 0;
-    for (const std::string& record : VexelUtil::split(wordList, '~')) {
-        std::vector<std::string> fields = VexelUtil::split(record, '`');
-        if (fields.size() < 2) {
-            skipped++;
-            continue;
-        }
-        std::string word = WordMapToWord(fields[0]);
-        if (word.empty()) {
-            // A path naming no square of the board would enter an empty word every trace could match.
-            skipped++;
-            continue;
-        }
-        MyWord* w = new MyWord(word, fields[0], ReadDecimal(fields[1]));
-        wordMap[word] = w;
-        allWords.push_back(w);
-        if (word.size() >= PaidHintMinLength)
-            hintWords.push_back(w);
-        else if (word.size() <= FreeHintMaxLength)
-            freeHintWords.push_back(w);
-        maxLength = std::max(maxLength, static_cast<int>(word.size()));
+    std::string word = WordMapToWord(fields[0]);
+    if (word.empty()) {
+      // A path naming no square of the board would enter an empty word every trace could match.
+      skipped++;
+      continue;
     }
-    if (skipped) eng::log("game %s skipped %d word records", gameId.c_str(), skipped);
+    MyWord* w = new MyWord(word, fields[0], ReadDecimal(fields[1]));
+    wordMap[word] = w;
+    allWords.push_back(w);
+    if (word.size() >= PaidHintMinLength)
+      hintWords.push_back(w);
+    else if (word.size() <= FreeHintMaxLength)
+      freeHintWords.push_back(w);
+    maxLength = std::max(maxLength, static_cast<int>(word.size()));
+  }
+  if (skipped) eng::log("game %s skipped %d word records", gameId.c_str(), skipped);
 
-    for (const std::string& record : VexelUtil::split(playerList, '~')) {
-        std::vector<std::string> fields = VexelUtil::split(record, '`');
-        if (fields.size() >= 4) AddOPlayer(ReadDecimal(fields[0]), fields[1], ReadDecimal(fields[2]), fields[3]);
-    }
-    SortScores();
+  for (const std::string& record : VexelUtil::split(playerList, '~')) {
+    std::vector<std::string> fields = VexelUtil::split(record, '`');
+    if (fields.size() >= 4) AddOPlayer(ReadDecimal(fields[0]), fields[1], ReadDecimal(fields[2]), fields[3]);
+  }
+  SortScores();
 }
 
 MyGame::~MyGame() {
-    for (MyWord* w : allWords) delete w;
-    for (MyWord* w : myWords) delete w;
-    for (MyPlayer* p : players) delete p;
-    for (MyStat* s : stats) delete s;
-    if (GameCurrent == this) GameCurrent = nullptr;
+  for (MyWord* w : allWords) delete w;
+  for (MyWord* w : myWords) delete w;
+  for (MyPlayer* p : players) delete p;
+  for (MyStat* s : stats) delete s;
+  if (GameCurrent == this) GameCurrent = nullptr;
 }
 
 void MyGame::SetCurrent(MyGame* game) {
-    if (GameCurrent == game) return;
-    MyGame* old = GameCurrent;
-    GameCurrent = game;
-    delete old;
+  if (GameCurrent == game) return;
+  MyGame* old = GameCurrent;
+  GameCurrent = game;
+  delete old;
 }
 
 MyGame* MyGame::MakeTutorialGame() {
-    MyGame* g = new MyGame("1", "1_1", "WINLDNSOZERQKMTP", "0000000000000000", "FJO`3~ABCFJK`9", "0`RaiderMan`1`m6", 0);
-    g->HandleOJoin("1_1`1`Jane`4`m2");
-    g->HandleOPlay(1, "DOT", 3, 3);
-    g->HandleOPlay(1, "HEATED", 6, 9);
-    g->isTutorial = true;
-    return g;
+  MyGame* g = new MyGame("1", "1_1", "WINLDNSOZERQKMTP", "0000000000000000", "FJO`3~ABCFJK`9", "0`RaiderMan`1`m6", 0);
+  g->HandleOJoin("1_1`1`Jane`4`m2");
+  g->HandleOPlay(1, "DOT", 3, 3);
+  g->HandleOPlay(1, "HEATED", 6, 9);
+  g->isTutorial = true;
+  return g;
 }
 
 void MyGame::InitTileTypes() { BoardRules::InitTileTypes(); }
@@ -135,46 +135,46 @@ void MyGame::GetLetterScores() { BoardRules::InitLetterScores(); }
 std::string MyGame::WordMapToWord(const std::string& path) const { return BoardRules::PathToWord(path, letters); }
 
 float MyGame::GetAngleBetweenSquares(const MySquare& from, const MySquare& to, float rotation) {
-    return BoardRules::AngleBetween(MyCell{from.col, from.row}, MyCell{to.col, to.row}, rotation);
+  return BoardRules::AngleBetween(MyCell{from.col, from.row}, MyCell{to.col, to.row}, rotation);
 }
 
 std::string MyGame::PraiseFor(int s) {
-    if (s >= 40) return "Outstanding!";
-    if (s >= 30) return "Incredible!";
-    if (s >= 20) return "Amazing!";
-    if (s >= 12) return "Well Done!";
-    if (s >= 8) return "Great!";
-    if (s >= 4) return "Good!";
-    return "";
+  if (s >= 40) return "Outstanding!";
+  if (s >= 30) return "Incredible!";
+  if (s >= 20) return "Amazing!";
+  if (s >= 12) return "Well Done!";
+  if (s >= 8) return "Great!";
+  if (s >= 4) return "Good!";
+  return "";
 }
 
 int MyGame::Play(const std::string& word, const std::string& path) {
-    attempts += 1;
-    auto it = wordMap.find(word);
-    if (it == wordMap.end()) return PlayNotWord;
-    if (myPlayed.count(word)) return PlayAgain;
-    int s = it->second->score;
-    // Word scores come from the server; a total that would pass the ends of int stops there.
-    long long total = static_cast<long long>(score) + s;
-    score = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
-    myPlayed.insert(word);
-    myWords.push_back(new MyWord(word, path, s));
-    for (std::vector<MyWord*>* pool : {&hintWords, &freeHintWords})
-        for (size_t i = pool->size(); i-- > 0;)
-            if ((*pool)[i]->word == word) pool->erase(pool->begin() + static_cast<long>(i));
-    if (!DevPlayOffline) VexelUtil::SocketSendMsg(Connection::PlayMessage(gameId, MyPlayerId, word, s, score));
-    HandleOPlay(MyPlayerId, word, s, score);
-    lastScore = s;
-    praise = PraiseFor(s);
-    return PlayValid;
+  attempts += 1;
+  auto it = wordMap.find(word);
+  if (it == wordMap.end()) return PlayNotWord;
+  if (myPlayed.count(word)) return PlayAgain;
+  int s = it->second->score;
+  // Word scores come from the server; a total that would pass the ends of int stops there.
+  long long total = static_cast<long long>(score) + s;
+  score = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+  myPlayed.insert(word);
+  myWords.push_back(new MyWord(word, path, s));
+  for (std::vector<MyWord*>* pool : {&hintWords, &freeHintWords})
+    for (size_t i = pool->size(); i-- > 0;)
+      if ((*pool)[i]->word == word) pool->erase(pool->begin() + static_cast<long>(i));
+  if (!DevPlayOffline) VexelUtil::SocketSendMsg(Connection::PlayMessage(gameId, MyPlayerId, word, s, score));
+  HandleOPlay(MyPlayerId, word, s, score);
+  lastScore = s;
+  praise = PraiseFor(s);
+  return PlayValid;
 }
 
 std::string MyGame::TakeHint(std::vector<MyWord*>& pool) {
-    if (pool.empty()) return "";
-    size_t index = static_cast<size_t>(lrand48()) % pool.size();
-    std::string path = pool[index]->path;
-    pool.erase(pool.begin() + static_cast<long>(index));
-    return path;
+  if (pool.empty()) return "";
+  size_t index = static_cast<size_t>(lrand48()) % pool.size();
+  std::string path = pool[index]->path;
+  pool.erase(pool.begin() + static_cast<long>(index));
+  return path;
 }
 
 std::string MyGame::GetHint() { return TakeHint(hintWords); }
@@ -182,72 +182,73 @@ std::string MyGame::GetHint() { return TakeHint(hintWords); }
 std::string MyGame::GetHintFree() { return TakeHint(freeHintWords); }
 
 void MyGame::AddOPlayer(int id, const std::string& name, int level, const std::string& avatar) {
-    if (myPlayer && opponent) return;
-    if (FindPlayer(id)) return;
-    MyPlayer* p = new MyPlayer(id, name, level, avatar);
-    if (id == MyPlayerId)
-        myPlayer = p;
-    else if (!opponent)
-        opponent = p;
-    players.push_back(p);
+  if (myPlayer && opponent) return;
+  if (FindPlayer(id)) return;
+  MyPlayer* p = new MyPlayer(id, name, level, avatar);
+  if (id == MyPlayerId)
+    myPlayer = p;
+  else if (!opponent)
+    opponent = p;
+  players.push_back(p);
 }
 
 MyPlayer* MyGame::GetPlayerI(int i) { return i == 0 ? myPlayer : opponent; }
 
 MyPlayer* MyGame::FindPlayer(int id) {
-    for (MyPlayer* p : players)
-        if (p->id == id) return p;
-    return nullptr;
+  for (MyPlayer* p : players)
+    if (p->id == id) return p;
+  return nullptr;
 }
 
 void MyGame::SortScores() {
-    std::stable_sort(players.begin(), players.end(), [](const MyPlayer* a, const MyPlayer* b) { return a->score > b->score; });
-    for (size_t i = 0; i < players.size(); i++) {
-        if (i == 0 || players[i]->score != players[i - 1]->score)
-            players[i]->position = static_cast<int>(i) + 1;
-        else
-            players[i]->position = players[i - 1]->position;
-    }
-    position = -1;
-    if (MyPlayer* me = FindPlayer(MyPlayerId)) position = me->position;
+  std::stable_sort(players.begin(), players.end(),
+                   [](const MyPlayer* a, const MyPlayer* b) { return a->score > b->score; });
+  for (size_t i = 0; i < players.size(); i++) {
+    if (i == 0 || players[i]->score != players[i - 1]->score)
+      players[i]->position = static_cast<int>(i) + 1;
+    else
+      players[i]->position = players[i - 1]->position;
+  }
+  position = -1;
+  if (MyPlayer* me = FindPlayer(MyPlayerId)) position = me->position;
 }
 
 bool MyGame::HandleOJoin(const std::string& record) {
-    std::vector<std::string> f = VexelUtil::split(record, '`');
-    if (f.size() < 5 || f[0] != gameId) return false;
-    AddOPlayer(ReadDecimal(f[1]), f[2], ReadDecimal(f[3]), f[4]);
-    SortScores();
-    return true;
+  std::vector<std::string> f = VexelUtil::split(record, '`');
+  if (f.size() < 5 || f[0] != gameId) return false;
+  AddOPlayer(ReadDecimal(f[1]), f[2], ReadDecimal(f[3]), f[4]);
+  SortScores();
+  return true;
 }
 
 int MyGame::HandleOPlay(const std::string& record) {
-    std::vector<std::string> f = VexelUtil::split(record, '`');
-    if (f.size() < 5 || f[0] != gameId) return 0;
-    int s = ReadDecimal(f[3]);
-    HandleOPlay(ReadDecimal(f[1]), f[2], s, ReadDecimal(f[4]));
-    return s;
+  std::vector<std::string> f = VexelUtil::split(record, '`');
+  if (f.size() < 5 || f[0] != gameId) return 0;
+  int s = ReadDecimal(f[3]);
+  HandleOPlay(ReadDecimal(f[1]), f[2], s, ReadDecimal(f[4]));
+  return s;
 }
 
 void MyGame::HandleOPlay(int id, const std::string& word, int s, int total) {
-    MyPlayer* p = FindPlayer(id);
-    if (!p) return;
-    p->score = total;
-    p->wordCount += 1;
-    if (s > p->bestWordScore) {
-        p->bestWord = word;
-        p->bestWordScore = s;
-    }
-    anyPlayed.insert(word);
-    SortScores();
+  MyPlayer* p = FindPlayer(id);
+  if (!p) return;
+  p->score = total;
+  p->wordCount += 1;
+  if (s > p->bestWordScore) {
+    p->bestWord = word;
+    p->bestWordScore = s;
+  }
+  anyPlayed.insert(word);
+  SortScores();
 }
 
 void MyGame::UpdateScores(const std::string& list) {
-    for (const std::string& record : VexelUtil::split(list, '~')) {
-        std::vector<std::string> f = VexelUtil::split(record, '`');
-        if (f.size() < 2) continue;
-        if (MyPlayer* p = FindPlayer(ReadDecimal(f[0]))) p->score = ReadDecimal(f[1]);
-    }
-    SortScores();
+  for (const std::string& record : VexelUtil::split(list, '~')) {
+    std::vector<std::string> f = VexelUtil::split(record, '`');
+    if (f.size() < 2) continue;
+    if (MyPlayer* p = FindPlayer(ReadDecimal(f[0]))) p->score = ReadDecimal(f[1]);
+  }
+  SortScores();
 }
 
 void MyGame::StartClock() { startTime = VexelUtil::GetTimeOfDay(); }
@@ -255,11 +256,11 @@ void MyGame::StartClock() { startTime = VexelUtil::GetTimeOfDay(); }
 float MyGame::GetTime() { return static_cast<float>(VexelUtil::GetElapsedTime(startTime)) * 0.001f; }
 
 float MyGame::GetTimeRemaining() {
-    if (isTutorial) return TutorialTimeRemaining;
-    return static_cast<float>(hadExtraTime ? ExtraTimeSeconds : gameTime) - GetTime();
+  if (isTutorial) return TutorialTimeRemaining;
+  return static_cast<float>(hadExtraTime ? ExtraTimeSeconds : gameTime) - GetTime();
 }
 
 void MyGame::GiveExtraTime() {
-    hadExtraTime = true;
-    startTime = VexelUtil::GetTimeOfDay();
+  hadExtraTime = true;
+  startTime = VexelUtil::GetTimeOfDay();
 }

@@ -57,8 +57,8 @@ class HostBridge {
   virtual void ShowInterstitial() = 0;
   virtual void ShowInputBox(const std::string& title, const std::string& text, const std::string& current) = 0;
   virtual void ShowToast(const std::string& text) = 0;
-  virtual void ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
-                            bool password, bool numeric, bool capitalise, bool autoCorrect) = 0;
+  virtual void ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine, bool password,
+                            bool numeric, bool capitalise, bool autoCorrect) = 0;
   virtual void AddKeyboardText(const std::string& text) = 0;
   virtual void HideKeyboard(bool clear, bool notify) = 0;
   virtual std::string GetKeyboardText() = 0;

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <functional>
 
+#include "economy/MyLevel.h"
 #include "engine/Log.h"
 #include "frame/Events.h"
 #include "frame/VexelUtil.h"
-#include "economy/MyLevel.h"
 
 std::string VersionLocal;
 float Density = 1.0f;
@@ -78,13 +78,9 @@ void HostCallbacks::GrabbedPhotoCallback(const std::string& path) {
   Events::Post("grabbed_photo");
 }
 
-void HostCallbacks::IABInfo(const std::string& text) {
-  MyLevel::HandleIABInfo(text);
-}
+void HostCallbacks::IABInfo(const std::string& text) { MyLevel::HandleIABInfo(text); }
 
-void HostCallbacks::IABCallback(const std::string& text) {
-  MyLevel::HandleIABCallback(text);
-}
+void HostCallbacks::IABCallback(const std::string& text) { MyLevel::HandleIABCallback(text); }
 
 // The connection layer sees every message before any screen does.
 void HostCallbacks::SocketMsg(const std::string& text) {
@@ -140,7 +136,8 @@ struct Entry {
 
 const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = {
-      {"jniInit", "isffs", [](const Args& a) { HostCallbacks::jniInit(a.ints[0], a.s(1), a.floats[0], a.floats[1], a.s(4)); }},
+      {"jniInit", "isffs",
+       [](const Args& a) { HostCallbacks::jniInit(a.ints[0], a.s(1), a.floats[0], a.floats[1], a.s(4)); }},
       {"CPlusOnResume", "", [](const Args&) { HostCallbacks::CPlusOnResume(); }},
       {"CPlusOnPause", "", [](const Args&) { HostCallbacks::CPlusOnPause(); }},
       {"IABInfo", "s", [](const Args& a) { HostCallbacks::IABInfo(a.s(0)); }},
@@ -151,7 +148,8 @@ const std::vector<Entry>& Table() {
       {"KeyboardClosed", "", [](const Args&) { HostCallbacks::KeyboardClosed(); }},
       {"EditTextClosed", "", [](const Args&) { HostCallbacks::EditTextClosed(); }},
       {"GrabbedPhotoCallback", "s", [](const Args& a) { HostCallbacks::GrabbedPhotoCallback(a.s(0)); }},
-      {"DownloadFileResult", "ssbs", [](const Args& a) { HostCallbacks::DownloadFileResult(a.s(0), a.s(1), a.bools[0], a.s(3)); }},
+      {"DownloadFileResult", "ssbs",
+       [](const Args& a) { HostCallbacks::DownloadFileResult(a.s(0), a.s(1), a.bools[0], a.s(3)); }},
       {"OnDownloadFile", "s", [](const Args& a) { HostCallbacks::OnDownloadFile(a.s(0)); }},
       {"PostNotification", "ssb", [](const Args& a) { HostCallbacks::PostNotification(a.s(0), a.s(1), a.bools[0]); }},
   };
@@ -171,8 +169,8 @@ bool HostCallbacks::CallByName(const std::string& name, const std::vector<std::s
     if (name != e.name) continue;
     std::string kinds = e.kinds;
     if (args.size() != kinds.size())
-      return Reject(name + " takes " + std::to_string(kinds.size()) + " arguments, got " +
-                        std::to_string(args.size()), error);
+      return Reject(name + " takes " + std::to_string(kinds.size()) + " arguments, got " + std::to_string(args.size()),
+                    error);
     Args parsed{args, {}, {}, {}};
     for (size_t i = 0; i < kinds.size(); i++) {
       bool ok = true;

@@ -19,7 +19,6 @@ static HostBridge* Bridge(const char* op) {
   return nullptr;
 }
 
-
 std::string JniUtils::GetPrefStringJNI(const std::string& key, const std::string& def) {
   HostBridge* b = Bridge("GetPrefString");
   return b ? b->GetPrefString(key, def) : def;
@@ -110,7 +109,8 @@ void JniUtils::ShowToastJNI(const std::string& text) {
   if (b) b->ShowToast(text);
 }
 
-void JniUtils::ShowKeyboardJNI(int x, int y, int width, int height, const std::string& text, bool multiLine, bool password, bool numeric, bool capitalise, bool autoCorrect) {
+void JniUtils::ShowKeyboardJNI(int x, int y, int width, int height, const std::string& text, bool multiLine,
+                               bool password, bool numeric, bool capitalise, bool autoCorrect) {
   HostBridge* b = Bridge("ShowKeyboard");
   if (b) b->ShowKeyboard(x, y, width, height, text, multiLine, password, numeric, capitalise, autoCorrect);
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 // --- connection state (main thread)
-extern std::string JoinId;   // "room:<id>", "subroom:<game id>" or "" (nothing to join)
-extern bool IsConnecting;    // an attempt runs, not yet greeted
-extern bool HasConnected;    // the current connection has been greeted
+extern std::string JoinId;  // "room:<id>", "subroom:<game id>" or "" (nothing to join)
+extern bool IsConnecting;   // an attempt runs, not yet greeted
+extern bool HasConnected;   // the current connection has been greeted
 extern timeval TimeLastConnectAttempt;
 extern bool DevPlayOffline;  // developer switch: nothing is sent; off in the shipped program
 

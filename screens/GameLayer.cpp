@@ -124,8 +124,8 @@ bool GameLayer::Build() {
   wordLayer = eng::Node::create();
   wordLayer->setPosition(At(Width / 2, wordY));
   addChild(wordLayer, 11);
-  wordLabel = Ui::AddText(wordLayer, "", "", eng::Vec2(5 * u, 0), 1.2f * u, eng::Vec2(0.5f, 0.5f),
-                          eng::Color3B::White, 1);
+  wordLabel =
+      Ui::AddText(wordLayer, "", "", eng::Vec2(5 * u, 0), 1.2f * u, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, 1);
   scoreCircle = Ui::AddSpriteWidth(wordLayer, "gfx/circle_red.png", eng::Vec2(0, 0.4f * wordBarHeight), 120 * u,
                                    eng::Vec2(0.5f, 0.5f), 1);
   scoreCircle->setVisible(false);
@@ -137,7 +137,8 @@ bool GameLayer::Build() {
   BuildPanels();
   BuildTools();
 
-  commonBar = CommonLayer::create(toolY, [this](eng::Node* sender) { menuCallback(sender); }, false, false);
+  commonBar = CommonLayer::create(
+      toolY, [this](eng::Node* sender) { menuCallback(sender); }, false, false);
   addChild(commonBar, 15);
   boardBottom = toolY - Ui::GetRect(hintButton->getChildren()[0]).size.height / 2;
 
@@ -178,9 +179,9 @@ void GameLayer::BuildPanels() {
     MyGame::DrawAvatar(this, At(x + (i == 0 ? 0.25f : 0.75f) * pw, panelTop + 165 * u), p, 0.42f * pw, true, i == 1,
                        0.75f)
         ->setLocalZOrder(4);
-    scoreLabels[i] = Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u),
-                                       1.43f * u, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B::Black,
-                                       7 * u, 4);
+    scoreLabels[i] =
+        Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u), 1.43f * u,
+                          eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B::Black, 7 * u, 4);
     shownScores[i] = 0;
     eng::Label* name = eng::Label::create(p ? p->name : std::string(), Ui::GetFont(""));
     name->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
@@ -227,8 +228,8 @@ void GameLayer::BuildTools() {
   hintButton = eng::Node::create();
   hintButton->setPosition(At(x, toolY));
   toolRow->addChild(hintButton);
-  eng::Sprite* wide = Ui::AddSpriteWidth(hintButton, "gfx/button_wide.png", eng::Vec2(), 3 * b,
-                                         eng::Vec2(0.5f, 0.5f), tint, 0);
+  eng::Sprite* wide =
+      Ui::AddSpriteWidth(hintButton, "gfx/button_wide.png", eng::Vec2(), 3 * b, eng::Vec2(0.5f, 0.5f), tint, 0);
   hintLabel = Ui::AddText(hintButton, "", "", eng::Vec2(), 0.5f * u, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, 1);
   eng::Size ws(wide->getContentSize().width * wide->getScaleX(), wide->getContentSize().height * wide->getScaleY());
   toolItems.push_back(MyScrollItem(KindHint, eng::Rect(x - ws.width / 2, toolY - ws.height / 2, ws.width, ws.height)));
@@ -359,12 +360,12 @@ void GameLayer::AnimateScore(int side, int points) {
   const float half = 0.5f * label->GetWidth();
   eng::Label* plus = Ui::AddText(
       this, "+" + std::to_string(points), "Obelix",
-      eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull),
-      0.6f * u, side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
+      eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull), 0.6f * u,
+      side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
   plus->runAction(eng::Sequence::create(
       {eng::DelayTime::create(0.6f),
-       eng::Spawn::create({eng::EaseOut::create(eng::MoveBy::create(0.4f, eng::Vec2(0, 50 * u)), 1.5f),
-                           eng::FadeOut::create(0.4f)}),
+       eng::Spawn::create(
+           {eng::EaseOut::create(eng::MoveBy::create(0.4f, eng::Vec2(0, 50 * u)), 1.5f), eng::FadeOut::create(0.4f)}),
        eng::RemoveSelf::create()}));
 }
 
@@ -433,8 +434,8 @@ void GameLayer::ShowPause(bool show) {
                                             0.92f * Width, eng::Vec2(0.5f, 0.5f), Ui::Hex(0x0D6172), 1);
     const float top = Ui::GetRect(frame).origin.y;
     const float titleY = top + 135 * F;
-    Ui::AddText(pauseLayer, "GAME PAUSED", "", At(Width / 2, titleY), 0.9f * F, eng::Vec2(0.5f, 0.5f),
-                PauseTitleColor, 2);
+    Ui::AddText(pauseLayer, "GAME PAUSED", "", At(Width / 2, titleY), 0.9f * F, eng::Vec2(0.5f, 0.5f), PauseTitleColor,
+                2);
     const float ew = 0.92f * Width, eh = 240 * F;
     float y = titleY + 270 * F;
     for (const char* key : {"resume", "quit"}) {
@@ -442,8 +443,8 @@ void GameLayer::ShowPause(bool show) {
       Ui::AddRect(pauseLayer, r, eng::Color3B::White, 2);
       Ui::AddText(pauseLayer, VexelUtil::ToUpper(VexelUtil::CheckStrings(key)), "", At(Width / 2, y), 0.7f * F,
                   eng::Vec2(0.5f, 0.5f), PauseEntryColor, 3);
-      Ui::AddRect(pauseLayer, eng::Rect(Width / 2 - (ew - 100 * F) / 2, y + eh / 2 - BorderSmall, ew - 100 * F,
-                                        BorderSmall),
+      Ui::AddRect(pauseLayer,
+                  eng::Rect(Width / 2 - (ew - 100 * F) / 2, y + eh / 2 - BorderSmall, ew - 100 * F, BorderSmall),
                   PauseLineColor, 3);
       MyScrollItem item(KindPauseEntry, r);
       item.name = key;
@@ -491,8 +492,8 @@ void GameLayer::menuCallback(eng::Node* sender) {
   if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) {
     // A dialog shown over the open offer (the no-network one after a return to the foreground)
     // took the offer's buttons with it: the offer comes back, or the game could never end.
-    const bool offerOpen = extraTimeOffered && inputBlocked && !awaitingExtraTimePurchase && !ended && Live() &&
-                           !game->hadExtraTime;
+    const bool offerOpen =
+        extraTimeOffered && inputBlocked && !awaitingExtraTimePurchase && !ended && Live() && !game->hadExtraTime;
     if (offerOpen && !dialog->IsShowing()) ShowExtraTimeOffer();
     return;
   }
@@ -690,9 +691,8 @@ void GameLayer::ShakeWord() {
   const float F = MyScaleFull, y = Height - wordY, cx = Width / 2;
   wordLayer->stopActionByTag(TagShake);
   auto step = [&](float d, float x) { return eng::EaseOut::create(eng::MoveTo::create(d, eng::Vec2(x, y)), 1.5f); };
-  eng::Action* shake = eng::Sequence::create(
-      {step(0.05f, cx + 40 * F), step(0.1f, cx - 30 * F), step(0.1f, cx + 20 * F), step(0.1f, cx - 10 * F),
-       step(0.05f, cx)});
+  eng::Action* shake = eng::Sequence::create({step(0.05f, cx + 40 * F), step(0.1f, cx - 30 * F),
+                                              step(0.1f, cx + 20 * F), step(0.1f, cx - 10 * F), step(0.05f, cx)});
   shake->setTag(TagShake);
   wordLayer->runAction(shake);
 }
@@ -719,10 +719,10 @@ void GameLayer::Play(const std::string& word, const std::string& path) {
       praiseLabel->setOpacity(255);
       praiseLabel->setString(game->praise);
       praiseLabel->setPosition(At(Width / 2, wordY + 50 * u));
-      praiseLabel->runAction(eng::Sequence::create(
-          {eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY - 70 * u)), 1.5f),
-           eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY + 50 * u)), 1.5f),
-           eng::DelayTime::create(0.1f), eng::FadeOut::create(0.15f)}));
+      praiseLabel->runAction(
+          eng::Sequence::create({eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY - 70 * u)), 1.5f),
+                                 eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY + 50 * u)), 1.5f),
+                                 eng::DelayTime::create(0.1f), eng::FadeOut::create(0.15f)}));
     }
     lastActivity = VexelUtil::GetTimeOfDay();
     Ui::PlayEffect(game->lastScore > 9 ? "success2" : "success1", 1);
@@ -863,12 +863,12 @@ void GameLayer::AnimateHint() {
 
 void GameLayer::AnimateHintButton() {
   hintButton->stopAllActions();
-  hintButton->runAction(eng::Spawn::create(
-      {eng::Sequence::create(
-           {eng::ScaleTo::create(0.4f, 1.2f), eng::DelayTime::create(0.7f), eng::ScaleTo::create(0.3f, 1.0f)}),
-       eng::Sequence::create({EaseBounceOut2::create(eng::RotateTo::create(0.2f, 12), 0.1f),
-                              eng::EaseBounceOut::create(eng::RotateTo::create(1.1f, -12)),
-                              EaseBounceOut2::create(eng::RotateTo::create(0.2f, 0), 0.1f)})}));
+  hintButton->runAction(
+      eng::Spawn::create({eng::Sequence::create({eng::ScaleTo::create(0.4f, 1.2f), eng::DelayTime::create(0.7f),
+                                                 eng::ScaleTo::create(0.3f, 1.0f)}),
+                          eng::Sequence::create({EaseBounceOut2::create(eng::RotateTo::create(0.2f, 12), 0.1f),
+                                                 eng::EaseBounceOut::create(eng::RotateTo::create(1.1f, -12)),
+                                                 EaseBounceOut2::create(eng::RotateTo::create(0.2f, 0), 0.1f)})}));
 }
 
 // --- clock, extra time, end
@@ -989,9 +989,9 @@ void GameLayer::AnimEnd() {
   // An offer still open when scores end the game can no longer be taken: it goes.
   if (commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime) commonBar->GetDialog()->Hide();
   const float boardCentreY = boardRect.origin.y + boardRect.size.height / 2;
-  timesUp = Ui::AddSpriteWidth(this, "gfx/times_up.png", At(boardRect.origin.x + boardRect.size.width / 2,
-                                                              boardCentreY - 700 * F),
-                               0.8f * Width, eng::Vec2(0.5f, 0.5f), 16);
+  timesUp = Ui::AddSpriteWidth(this, "gfx/times_up.png",
+                               At(boardRect.origin.x + boardRect.size.width / 2, boardCentreY - 700 * F), 0.8f * Width,
+                               eng::Vec2(0.5f, 0.5f), 16);
   timesUp->setOpacity(0);
   timesUp->runAction(eng::Spawn::create(
       {EaseBounceOut2::create(eng::MoveTo::create(1, At(Width / 2, boardCentreY)), 0.4f), eng::FadeIn::create(0.3f)}));

@@ -31,9 +31,9 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
 
   // --- limits and timings
   static constexpr int TouchPriority = 1;
-  static constexpr float ClockTick = 0.1f;          // seconds between clock checks
-  static constexpr int IdleHelpMs = 12000;          // idle time before the help
-  static constexpr int IdleWobbleScore = 30;        // from this score the idle help only wobbles the button
+  static constexpr float ClockTick = 0.1f;    // seconds between clock checks
+  static constexpr int IdleHelpMs = 12000;    // idle time before the help
+  static constexpr int IdleWobbleScore = 30;  // from this score the idle help only wobbles the button
   static constexpr int WarnTenSeconds = 10, WarnFiveSeconds = 5;
   static constexpr int ExtraTimeHintsCredit = 2;
   static constexpr float DropInSeconds = 0.8f, EndHandOverSeconds = 1.8f;
@@ -105,8 +105,8 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   const MyRoom* room = nullptr;
   float panelTop = 0, wordY = 0, boardTop = 0, toolY = 0, boardBottom = 0, wordBarHeight = 0;
   eng::Rect boardRect;
-  std::vector<MySquare*> squares;      // owned
-  std::vector<MySquare> homeSquares;   // the fixed slots
+  std::vector<MySquare*> squares;     // owned
+  std::vector<MySquare> homeSquares;  // the fixed slots
   std::vector<MySquare*> pathSquares;
   std::string currentWord, currentPath;
   float tileScale = 1;

@@ -138,7 +138,8 @@ static const int VowelWeights[5] = {82, 120, 72, 76, 30};
 static const char* const Consonants = "BCDFGHJKLMNPQRSTVWXYZ";
 static const int ConsonantWeights[21] = {16, 30, 42, 22, 22, 36, 2, 9, 42, 26, 68, 20, 2, 62, 66, 88, 10, 18, 2, 18, 2};
 
-static char DrawFrom(const char* letters, const int* weights, int count, const int* used, int cap, std::mt19937_64& rng) {
+static char DrawFrom(const char* letters, const int* weights, int count, const int* used, int cap,
+                     std::mt19937_64& rng) {
   int total = 0;
   for (int i = 0; i < count; ++i)
     if (used[letters[i] - 'A'] < cap) total += weights[i];
@@ -209,7 +210,8 @@ bool BoardMaker::GoodEnough(const MyBoardSpec& spec, const std::vector<MySolvedW
   return five && three;
 }
 
-MyBoard BoardMaker::Make(const MyBoardSpec& spec, std::mt19937_64& rng, MySolver& solver, std::vector<MySolvedWord>& words) {
+MyBoard BoardMaker::Make(const MyBoardSpec& spec, std::mt19937_64& rng, MySolver& solver,
+                         std::vector<MySolvedWord>& words) {
   MyBoard best;
   std::vector<MySolvedWord> bestWords;
   for (int draw = 0; draw < MaxDraws; ++draw) {

@@ -65,7 +65,8 @@ class BoardMaker {
   static int MinWords(const MyBoardSpec& spec);
   static int ActiveSquares(const MyBoardSpec& spec);
   // Draws until a board is good enough; returns the board and fills `words`.
-  static MyBoard Make(const MyBoardSpec& spec, std::mt19937_64& rng, MySolver& solver, std::vector<MySolvedWord>& words);
+  static MyBoard Make(const MyBoardSpec& spec, std::mt19937_64& rng, MySolver& solver,
+                      std::vector<MySolvedWord>& words);
 };
 
 // Board geometry shared by the solver and the tests: squares i and j touch (8-neighbourhood).

@@ -1,8 +1,8 @@
-// glyph-dictgen SOURCE OUT [--plurals] EXCLUDE... [--exact] EXCLUDE...: builds the server's word list at build time. From the system word
-// list it keeps the lines that are 3 to 16 lower-case letters a-z (so proper nouns, abbreviations in capitals,
-// possessives and accented words drop out), removes every word of the exclusion lists (offensive words, the
-// abbreviations spelled in lower case), the lists after --plurals with their plain plurals, and writes the
-// rest sorted, one per line.
+// glyph-dictgen SOURCE OUT [--plurals] EXCLUDE... [--exact] EXCLUDE...: builds the server's word list at build time.
+// From the system word list it keeps the lines that are 3 to 16 lower-case letters a-z (so proper nouns, abbreviations
+// in capitals, possessives and accented words drop out), removes every word of the exclusion lists (offensive words,
+// the abbreviations spelled in lower case), the lists after --plurals with their plain plurals, and writes the rest
+// sorted, one per line.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>

@@ -7,8 +7,10 @@
 #include "server/Log.h"
 #include "server/Rules.h"
 
-const char* const MyHub::PlayReasons[] = {"format", "game", "seat", "word", "repeat", "score", "total", "time", nullptr};
-const char* const MyHub::JoinReasons[] = {"format", "room", "name", "level", "avatar", "balance", "fee", "busy", nullptr};
+const char* const MyHub::PlayReasons[] = {"format", "game",  "seat", "word", "repeat",
+                                          "score",  "total", "time", nullptr};
+const char* const MyHub::JoinReasons[] = {"format",  "room", "name", "level", "avatar",
+                                          "balance", "fee",  "busy", nullptr};
 static const char* const MessageReasons[] = {"format", "unknown", nullptr};
 
 struct MyHub::Client {
@@ -51,7 +53,10 @@ struct MyHub::Game {
 };
 
 MyHub::MyHub(const MyDictionary& d, MyHubOptions o)
-    : dict(d), options(std::move(o)), rng(options.seed), solver(d, ServerRules::Scoring()),
+    : dict(d),
+      options(std::move(o)),
+      rng(options.seed),
+      solver(d, ServerRules::Scoring()),
       queues(ServerRules::Rooms().size()) {
   for (auto r = PlayReasons; *r; ++r) playsRejected[*r] = 0;
   for (auto r = JoinReasons; *r; ++r) joinsRejected[*r] = 0;
@@ -68,7 +73,8 @@ uint64_t MyHub::Connect(std::shared_ptr<MyLink> link, std::string secret, std::s
   c->secret = std::move(secret);
   c->peer = std::move(peer);
   uint64_t id = c->id;
-  ServerLog("conn %llu open peer %s session %s", (unsigned long long)id, c->peer.c_str(), c->secret.empty() ? "none" : "given");
+  ServerLog("conn %llu open peer %s session %s", (unsigned long long)id, c->peer.c_str(),
+            c->secret.empty() ? "none" : "given");
   c->link->Send(Wire::Connected(options.versions));
   metrics.messagesOut++;
   clients.emplace(id, std::move(c));
@@ -171,7 +177,8 @@ void MyHub::HandleJoin(Client& c, const std::vector<std::string_view>& f, double
       for (uint64_t other : std::vector<uint64_t>(q.begin(), q.end())) {
         Client& o = *clients[other];
         if (o.secret == c.secret) {
-          ServerLog("conn %llu leaves the queue: replaced by conn %llu", (unsigned long long)o.id, (unsigned long long)c.id);
+          ServerLog("conn %llu leaves the queue: replaced by conn %llu", (unsigned long long)o.id,
+                    (unsigned long long)c.id);
           Unqueue(o);
         }
       }
@@ -189,8 +196,8 @@ void MyHub::HandleJoin(Client& c, const std::vector<std::string_view>& f, double
   c.room = room;
   c.queuedAt = now;
   q.push_back(c.id);
-  ServerLog("conn %llu queued in room %s as %s level %d", (unsigned long long)c.id, req.roomId.c_str(), c.player.name.c_str(),
-            c.player.level);
+  ServerLog("conn %llu queued in room %s as %s level %d", (unsigned long long)c.id, req.roomId.c_str(),
+            c.player.name.c_str(), c.player.level);
 }
 
 void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
@@ -215,7 +222,8 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
       seat.client = people[s]->id;
       seat.secret = people[s]->secret;
     } else {
-      static const char* const BotNames[] = {"Bot_Ada", "Bot_Max", "Bot_Ivy", "Bot_Rex", "Bot_Zoe", "Bot_Kit", "Bot_Sam", "Bot_Lou"};
+      static const char* const BotNames[] = {"Bot_Ada", "Bot_Max", "Bot_Ivy", "Bot_Rex",
+                                             "Bot_Zoe", "Bot_Kit", "Bot_Sam", "Bot_Lou"};
       seat.bot = true;
       seat.player.name = BotNames[rng() % 8];
       int level = a.player.level + int(rng() % 5) - 2;
@@ -287,7 +295,8 @@ void MyHub::HandlePlay(Client& c, const std::vector<std::string_view>& f, double
   }
 }
 
-const char* MyHub::ApplyPlay(Game& g, int seat, const std::string& seatGameId, const std::vector<std::string_view>& f, double now) {
+const char* MyHub::ApplyPlay(Game& g, int seat, const std::string& seatGameId, const std::vector<std::string_view>& f,
+                             double now) {
   if (f.size() != 6) return "format";
   if (f[0] != seatGameId) return "game";
   Seat& s = g.seats[seat];
@@ -313,7 +322,8 @@ const char* MyHub::ApplyPlay(Game& g, int seat, const std::string& seatGameId, c
   s.played.insert(word.word);
   g.plays++;
   playsAccepted++;
-  ServerLog("game %s play by %s: %s for %d, total %d", g.id.c_str(), s.bot ? "bot" : "person", word.word.c_str(), word.score, s.total);
+  ServerLog("game %s play by %s: %s for %d, total %d", g.id.c_str(), s.bot ? "bot" : "person", word.word.c_str(),
+            word.score, s.total);
   const Seat& other = g.seats[1 - seat];
   SendTo(other.client, Wire::OPlay(g.id, s.player.id, word.word, word.score, s.total));
   SendScores(g);
@@ -350,9 +360,12 @@ void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, doub
         if (diff) continue;
         if (seat < 0 || st.client == 0 || st.client == c.id) seat = s;
       }
-      if (seat < 0) reason = "session";
-      else if (c.state == Client::State::Seated && c.gameId == g->id && c.seat == seat) reason = nullptr;
-      else if (c.state != Client::State::Idle) reason = "busy";
+      if (seat < 0)
+        reason = "session";
+      else if (c.state == Client::State::Seated && c.gameId == g->id && c.seat == seat)
+        reason = nullptr;
+      else if (c.state != Client::State::Idle)
+        reason = "busy";
     }
   }
   if (reason) {
@@ -420,7 +433,8 @@ void MyHub::Tick(double now) {
     // A device that goes to the background closes its connection and rejoins when it returns, so a game
     // whose people are all away still waits for them while its game time runs; after that it ends once
     // they have been gone a while.
-    else if (empty && now >= g.playEnd && now - since >= MyGameTimes::EmptySeats) ended.emplace_back(id, "abandoned");
+    else if (empty && now >= g.playEnd && now - since >= MyGameTimes::EmptySeats)
+      ended.emplace_back(id, "abandoned");
   }
   for (auto& [id, why] : ended) EndGame(id, why);
 }
@@ -438,8 +452,8 @@ void MyHub::EndGame(const std::string& id, const char* why) {
     }
   }
   gamesEnded++;
-  ServerLog("game %s end (%s): %s %d, %s %d, %d plays", id.c_str(), why, g.seats[0].player.name.c_str(), g.seats[0].total,
-            g.seats[1].player.name.c_str(), g.seats[1].total, g.plays);
+  ServerLog("game %s end (%s): %s %d, %s %d, %d plays", id.c_str(), why, g.seats[0].player.name.c_str(),
+            g.seats[0].total, g.seats[1].player.name.c_str(), g.seats[1].total, g.plays);
   games.erase(it);
 }
 
@@ -492,8 +506,10 @@ std::string MyHub::MetricsText() {
   std::map<std::string, long> dropped = messagesRejected;
   dropped["rate"] = metrics.rateDropped;
   family("glyph_messages_rejected_total", "Messages dropped before any command, by reason.", dropped);
-  line("glyph_plays_total_ahead_total", "counter", "Plays taken whose device total was ahead of the server's.", playsAhead);
+  line("glyph_plays_total_ahead_total", "counter", "Plays taken whose device total was ahead of the server's.",
+       playsAhead);
   line("glyph_rejoins_total", "counter", "Seats taken back by their session.", rejoins);
-  line("glyph_rejoins_refused_total", "counter", "Rejoins refused (other session, none, unknown game).", rejoinsRefused);
+  line("glyph_rejoins_refused_total", "counter", "Rejoins refused (other session, none, unknown game).",
+       rejoinsRefused);
   return s;
 }

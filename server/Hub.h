@@ -43,8 +43,8 @@ struct MyMetrics {
 };
 
 struct MyHubOptions {
-  double botWait = 6;         // seconds a queued player waits for a person; negative: never a bot
-  int gameSeconds = -1;       // overrides every room's game time when >= 0
+  double botWait = 6;    // seconds a queued player waits for a person; negative: never a bot
+  int gameSeconds = -1;  // overrides every room's game time when >= 0
   double extraSeconds = MyGameTimes::ExtraTime;
   uint64_t seed = 1;
   std::string versions = "100,100";
@@ -84,7 +84,8 @@ class MyHub {
   void HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now);
   void HandlePlay(Client& c, const std::vector<std::string_view>& f, double now);
   // The one check-and-apply path for people and bots; returns the rejection reason or nullptr.
-  const char* ApplyPlay(Game& g, int seat, const std::string& seatGameId, const std::vector<std::string_view>& f, double now);
+  const char* ApplyPlay(Game& g, int seat, const std::string& seatGameId, const std::vector<std::string_view>& f,
+                        double now);
   void StartGame(size_t room, Client& a, Client* b, double now);
   void EndGame(const std::string& id, const char* why);
   void PlanBot(Game& g, int seat, int opponentLevel);
@@ -106,5 +107,6 @@ class MyHub {
   uint64_t nextGame = 1;
   MyMetrics metrics;
   std::map<std::string, long> playsRejected, joinsRejected, messagesRejected;
-  long playsAccepted = 0, playsAhead = 0, rejoins = 0, rejoinsRefused = 0, gamesStarted = 0, gamesEnded = 0, botsStarted = 0;
+  long playsAccepted = 0, playsAhead = 0, rejoins = 0, rejoinsRefused = 0, gamesStarted = 0, gamesEnded = 0,
+       botsStarted = 0;
 };

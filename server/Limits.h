@@ -3,15 +3,15 @@
 #include <cstddef>
 
 struct MyServerLimits {
-  size_t maxFrameBytes = 2048;      // --max-frame-bytes: largest client message; larger closes the connection
-  double messagesPerSecond = 10;    // --msg-rate: sustained client messages per second per connection
-  double messageBurst = 20;         // --msg-burst: messages a connection may send at once; the excess is dropped
-  double handshakeSeconds = 5;      // --handshake-timeout: TCP accept to WebSocket upgrade done
-  double idleSeconds = 60;          // --idle-timeout: silence (pings unanswered) before closing; pings at half
-  size_t maxConnections = 12000;    // --max-connections: open connections in the process
-  size_t maxPerAddress = 64;        // --max-per-address: open connections from one peer address
-  size_t sendQueueDepth = 64;       // --send-queue: frames waiting for a slow reader before it is dropped
-  int acceptBackoffMs = 250;        // --accept-backoff-ms: pause before accepting again after a failed accept
+  size_t maxFrameBytes = 2048;    // --max-frame-bytes: largest client message; larger closes the connection
+  double messagesPerSecond = 10;  // --msg-rate: sustained client messages per second per connection
+  double messageBurst = 20;       // --msg-burst: messages a connection may send at once; the excess is dropped
+  double handshakeSeconds = 5;    // --handshake-timeout: TCP accept to WebSocket upgrade done
+  double idleSeconds = 60;        // --idle-timeout: silence (pings unanswered) before closing; pings at half
+  size_t maxConnections = 12000;  // --max-connections: open connections in the process
+  size_t maxPerAddress = 64;      // --max-per-address: open connections from one peer address
+  size_t sendQueueDepth = 64;     // --send-queue: frames waiting for a slow reader before it is dropped
+  int acceptBackoffMs = 250;      // --accept-backoff-ms: pause before accepting again after a failed accept
 };
 
 // Times of a game, in seconds from "o_start:".

@@ -273,7 +273,8 @@ struct Load {
   }
 };
 
-pid_t StartServer(const std::string& exe, const std::vector<std::string>& flags, int& port, const std::string& logPath) {
+pid_t StartServer(const std::string& exe, const std::vector<std::string>& flags, int& port,
+                  const std::string& logPath) {
   int out[2];
   if (pipe(out) != 0) return -1;
   pid_t pid = fork();
@@ -314,18 +315,28 @@ int main(int argc, char** argv) {
   Load load;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string f = argv[i], v = argv[i + 1];
-    if (f == "--hold") hold = size_t(std::atol(v.c_str()));
-    else if (f == "--games") games = size_t(std::atol(v.c_str()));
-    else if (f == "--game-seconds") load.gameSeconds = std::atoi(v.c_str());
-    else if (f == "--play-ms") load.playMs = std::atof(v.c_str());
-    else if (f == "--threads") threads = std::atoi(v.c_str());
-    else if (f == "--server") exe = v;
-    else if (f == "--server-log") log = v;
-    else if (f == "--connect") connect = v;
-    else if (f == "--server-pid") load.serverPid = pid_t(std::atoi(v.c_str()));
+    if (f == "--hold")
+      hold = size_t(std::atol(v.c_str()));
+    else if (f == "--games")
+      games = size_t(std::atol(v.c_str()));
+    else if (f == "--game-seconds")
+      load.gameSeconds = std::atoi(v.c_str());
+    else if (f == "--play-ms")
+      load.playMs = std::atof(v.c_str());
+    else if (f == "--threads")
+      threads = std::atoi(v.c_str());
+    else if (f == "--server")
+      exe = v;
+    else if (f == "--server-log")
+      log = v;
+    else if (f == "--connect")
+      connect = v;
+    else if (f == "--server-pid")
+      load.serverPid = pid_t(std::atoi(v.c_str()));
     else {
-      fprintf(stderr, "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M] [--threads T]\n"
-                      "                  [--server PATH] [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
+      fprintf(stderr,
+              "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M] [--threads T]\n"
+              "                  [--server PATH] [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
       return 2;
     }
   }
@@ -340,7 +351,8 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &rl);
   size_t count = hold + games * 2;
   if (count + 64 > rl.rlim_cur) {
-    fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count, (unsigned long long)rl.rlim_cur);
+    fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count,
+            (unsigned long long)rl.rlim_cur);
     return 1;
   }
   if (connect.empty()) {
@@ -351,9 +363,11 @@ int main(int argc, char** argv) {
       exe = exe.substr(0, exe.rfind('/') + 1) + "glyph-server";
     }
     std::string limit = std::to_string(count + 100);
-    load.serverPid = StartServer(exe, {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
-                                       "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100"},
-                                 load.port, log);
+    load.serverPid = StartServer(
+        exe,
+        {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
+         "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100"},
+        load.port, log);
     if (load.serverPid <= 0) {
       fprintf(stderr, "glyph-load: cannot start %s\n", exe.c_str());
       return 1;
@@ -376,8 +390,8 @@ int main(int argc, char** argv) {
     long rssAfter = load.ServerRssKb();
     size_t held = 0;
     for (auto& p : load.players) held += p.fd >= 0;
-    printf("hold: %zu connections held; server RSS %.1f MB -> %.1f MB: %.2f KB per connection\n", held, rssBefore / 1024.0,
-           rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
+    printf("hold: %zu connections held; server RSS %.1f MB -> %.1f MB: %.2f KB per connection\n", held,
+           rssBefore / 1024.0, rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
   }
   if (games) {
     for (size_t i = 0; i < games * 2; ++i) {

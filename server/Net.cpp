@@ -92,7 +92,8 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
     beast::get_lowest_layer(ws).expires_after(Span(server.opt.limits.handshakeSeconds));
     parser.emplace();
     parser->header_limit(8192);
-    http::async_read(ws.next_layer(), buffer, *parser, beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
+    http::async_read(ws.next_layer(), buffer, *parser,
+                     beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
   }
 
   void Send(std::string text) override {
@@ -164,7 +165,8 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
     res->body() = std::move(body);
     res->prepare_payload();
     parser.reset();
-    http::async_write(ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code, size_t) { self->HardClose(); });
+    http::async_write(ws.next_layer(), *res,
+                      [self = shared_from_this(), res](beast::error_code, size_t) { self->HardClose(); });
   }
 
   void OnUpgrade(beast::error_code ec) {
@@ -371,7 +373,8 @@ void GlyphServer::Shutdown() {
   net::post(s.tick.get_executor(), [&s] { s.tick.cancel(); });
   s.hub->CloseAll();
   // Give the close handshakes a moment, then stop whatever is left.
-  for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   s.ioc.stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();

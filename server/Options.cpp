@@ -68,35 +68,70 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
       error = "bad value for " + flag + ": " + v;
       return false;
     };
-    auto whole = [&](double lo, double hi) { return num(lo, hi) && (d == double(long(d)) || (error = "bad value for " + flag, false)); };
+    auto whole = [&](double lo, double hi) {
+      return num(lo, hi) && (d == double(long(d)) || (error = "bad value for " + flag, false));
+    };
     MyServerLimits& l = o.limits;
-    if (flag == "--bind") o.bind = v;
-    else if (flag == "--port") { if (!whole(0, 65535)) return false; o.port = int(d); }
-    else if (flag == "--dict") o.dict = v;
-    else if (flag == "--bot-wait") { if (!num(-1e9, 1e9)) return false; o.hub.botWait = d; }
-    else if (flag == "--game-seconds") { if (!whole(0, 3600)) return false; o.hub.gameSeconds = int(d); }
-    else if (flag == "--extra-seconds") { if (!num(0, 3600)) return false; o.hub.extraSeconds = d; }
-    else if (flag == "--seed") { if (!whole(0, 9e15)) return false; o.hub.seed = uint64_t(d); }
-    else if (flag == "--versions") {
+    if (flag == "--bind")
+      o.bind = v;
+    else if (flag == "--port") {
+      if (!whole(0, 65535)) return false;
+      o.port = int(d);
+    } else if (flag == "--dict")
+      o.dict = v;
+    else if (flag == "--bot-wait") {
+      if (!num(-1e9, 1e9)) return false;
+      o.hub.botWait = d;
+    } else if (flag == "--game-seconds") {
+      if (!whole(0, 3600)) return false;
+      o.hub.gameSeconds = int(d);
+    } else if (flag == "--extra-seconds") {
+      if (!num(0, 3600)) return false;
+      o.hub.extraSeconds = d;
+    } else if (flag == "--seed") {
+      if (!whole(0, 9e15)) return false;
+      o.hub.seed = uint64_t(d);
+    } else if (flag == "--versions") {
       size_t comma = v.find(',');
-      auto digits = [](const std::string& t) { return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos; };
+      auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+      };
       if (comma == std::string::npos || !digits(v.substr(0, comma)) || !digits(v.substr(comma + 1))) {
         error = "bad value for --versions (A,I): " + v;
         return false;
       }
       o.hub.versions = v;
-    }
-    else if (flag == "--threads") { if (!whole(1, 256)) return false; o.threads = int(d); }
-    else if (flag == "--max-frame-bytes") { if (!whole(64, 1 << 24)) return false; l.maxFrameBytes = size_t(d); }
-    else if (flag == "--msg-rate") { if (!num(0.001, 1e6)) return false; l.messagesPerSecond = d; }
-    else if (flag == "--msg-burst") { if (!num(1, 1e6)) return false; l.messageBurst = d; }
-    else if (flag == "--handshake-timeout") { if (!num(0.01, 3600)) return false; l.handshakeSeconds = d; }
-    else if (flag == "--idle-timeout") { if (!num(0.02, 86400)) return false; l.idleSeconds = d; }
-    else if (flag == "--max-connections") { if (!whole(1, 1e7)) return false; l.maxConnections = size_t(d); }
-    else if (flag == "--max-per-address") { if (!whole(1, 1e7)) return false; l.maxPerAddress = size_t(d); }
-    else if (flag == "--send-queue") { if (!whole(1, 1e6)) return false; l.sendQueueDepth = size_t(d); }
-    else if (flag == "--accept-backoff-ms") { if (!whole(1, 60000)) return false; l.acceptBackoffMs = int(d); }
-    else {
+    } else if (flag == "--threads") {
+      if (!whole(1, 256)) return false;
+      o.threads = int(d);
+    } else if (flag == "--max-frame-bytes") {
+      if (!whole(64, 1 << 24)) return false;
+      l.maxFrameBytes = size_t(d);
+    } else if (flag == "--msg-rate") {
+      if (!num(0.001, 1e6)) return false;
+      l.messagesPerSecond = d;
+    } else if (flag == "--msg-burst") {
+      if (!num(1, 1e6)) return false;
+      l.messageBurst = d;
+    } else if (flag == "--handshake-timeout") {
+      if (!num(0.01, 3600)) return false;
+      l.handshakeSeconds = d;
+    } else if (flag == "--idle-timeout") {
+      if (!num(0.02, 86400)) return false;
+      l.idleSeconds = d;
+    } else if (flag == "--max-connections") {
+      if (!whole(1, 1e7)) return false;
+      l.maxConnections = size_t(d);
+    } else if (flag == "--max-per-address") {
+      if (!whole(1, 1e7)) return false;
+      l.maxPerAddress = size_t(d);
+    } else if (flag == "--send-queue") {
+      if (!whole(1, 1e6)) return false;
+      l.sendQueueDepth = size_t(d);
+    } else if (flag == "--accept-backoff-ms") {
+      if (!whole(1, 60000)) return false;
+      l.acceptBackoffMs = int(d);
+    } else {
       error = "unknown flag " + flag + "\n" + Usage();
       return false;
     }

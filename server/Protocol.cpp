@@ -31,7 +31,8 @@ bool Wire::ParseCount(std::string_view text, int64_t max, int64_t& out) {
 bool Wire::ValidName(std::string_view name) {
   if (name.size() > MaxNameLength) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
   return true;
 }
 
@@ -135,8 +136,12 @@ static std::string PlayerMessage(const char* prefix, const std::string& gameId, 
   return s;
 }
 
-std::string Wire::OJoin(const std::string& gameId, const MyWirePlayer& p) { return PlayerMessage("o_join:", gameId, p); }
-std::string Wire::OStart(const std::string& gameId, const MyWirePlayer& p) { return PlayerMessage("o_start:", gameId, p); }
+std::string Wire::OJoin(const std::string& gameId, const MyWirePlayer& p) {
+  return PlayerMessage("o_join:", gameId, p);
+}
+std::string Wire::OStart(const std::string& gameId, const MyWirePlayer& p) {
+  return PlayerMessage("o_start:", gameId, p);
+}
 
 std::string Wire::OPlay(const std::string& gameId, int playerId, const std::string& word, int score, int total) {
   return "o_play:" + gameId + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) + Field +
@@ -163,6 +168,6 @@ std::string Wire::JoinRoom(const std::string& roomId, const std::string& name, i
 std::string Wire::JoinSubroom(const std::string& gameId) { return gameId + Field + "join_subroom"; }
 
 std::string Wire::Play(const std::string& gameId, int playerId, const std::string& word, int score, int total) {
-  return gameId + Field + "play" + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) + Field +
-         std::to_string(total);
+  return gameId + Field + "play" + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) +
+         Field + std::to_string(total);
 }

@@ -40,7 +40,7 @@ class Wire {
   static std::vector<std::string_view> Split(std::string_view text, char sep);
   // Decimal digits only (no sign, no spaces), at most 18 of them, value <= max.
   static bool ParseCount(std::string_view text, int64_t max, int64_t& out);
-  static bool ValidName(std::string_view name);    // "" or up to 14 of a-z A-Z 0-9 _ -
+  static bool ValidName(std::string_view name);      // "" or up to 14 of a-z A-Z 0-9 _ -
   static bool ValidAvatar(std::string_view avatar);  // "" or m1..m75, f1..f40 without leading zeros
 
   // Checks the fields of a "join_room" message (room id first); on failure `reason` names the field.

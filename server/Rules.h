@@ -15,9 +15,9 @@ struct MyServerRoom {
 
 class ServerRules {
  public:
-  static const std::vector<MyServerRoom>& Rooms();       // catalog order
+  static const std::vector<MyServerRoom>& Rooms();  // catalog order
   static const MyServerRoom* FindRoom(const std::string& id);
   static const MyScoring& Scoring();
-  static const std::string& SquareAlphabet();            // square index -> path character
-  static int SquareOf(char pathChar);                    // -1 when the character names no square
+  static const std::string& SquareAlphabet();  // square index -> path character
+  static int SquareOf(char pathChar);          // -1 when the character names no square
 };

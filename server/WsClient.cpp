@@ -73,7 +73,8 @@ int WsCodec::TakeFrame(std::string& d, MyWsFrame& out) {
 MyWsClient::~MyWsClient() { Close(); }
 
 static long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 static int Dial(const std::string& host, int port, int timeoutMs, const std::string& local, int rcvbuf = 0) {
@@ -131,7 +132,8 @@ bool MyWsClient::WriteAll(const std::string& bytes) {
   return true;
 }
 
-bool MyWsClient::Connect(const std::string& host, int port, const std::string& target, int timeoutMs, const std::string& local) {
+bool MyWsClient::Connect(const std::string& host, int port, const std::string& target, int timeoutMs,
+                         const std::string& local) {
   Close();
   fd = Dial(host, port, timeoutMs, local, receiveBuffer);
   if (fd < 0) return false;

@@ -127,8 +127,8 @@ void CommonLayer::SetCoins(int coins) {
   if (!hasCoinItem) {
     hasCoinItem = true;
     const float g = CoinItemGrowDesign * s;
-    items.push_back(MyScrollItem(KindCoins, eng::Rect(coinLayer->getPositionX() - pw / 2 - g, h - ph / 2 - g,
-                                                      pw + 2 * g, ph + 2 * g)));
+    items.push_back(MyScrollItem(
+        KindCoins, eng::Rect(coinLayer->getPositionX() - pw / 2 - g, h - ph / 2 - g, pw + 2 * g, ph + 2 * g)));
   }
 }
 
@@ -186,8 +186,7 @@ void CommonLayer::purchaseChanged(eng::Ref*) { busyDimmer->setVisible(IsPurchase
 
 void CommonLayer::isConnecting(eng::Ref*) {
   connecting->setVisible(true);
-  if (!isScheduled(&CommonLayer::updateConnecting))
-    schedule(&CommonLayer::updateConnecting, ConnectingDotSeconds);
+  if (!isScheduled(&CommonLayer::updateConnecting)) schedule(&CommonLayer::updateConnecting, ConnectingDotSeconds);
   // The time-out counts from the first attempt this bar saw, not from a repeated one.
   if (!isScheduled(&CommonLayer::NoNetworkDelay)) scheduleOnce(&CommonLayer::NoNetworkDelay, NoNetworkSeconds);
 }

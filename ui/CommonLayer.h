@@ -60,7 +60,7 @@ class CommonLayer : public eng::Layer, public eng::TouchReceiver {
   void touchEnded(eng::Touch* touch) override;
 
   static constexpr int TouchPriority = -1;
-  static constexpr float ActionStep = 0.005f;       // seconds between count-up steps
+  static constexpr float ActionStep = 0.005f;  // seconds between count-up steps
   static constexpr float BalanceCountSeconds = 0.5f;
   static constexpr float NoNetworkSeconds = 10.0f;  // no greeting by then: the no-network dialog
   static constexpr float ConnectingDotSeconds = 0.5f;

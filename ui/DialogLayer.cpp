@@ -48,9 +48,8 @@ void DialogLayer::Show(DialogType type, const std::string& title, const std::str
 
   container = eng::Node::create();
   addChild(container, 1);
-  eng::Sprite* box =
-      Ui::AddSpriteWidth(container, extra ? "gfx/dialog_box2.png" : "gfx/dialog_box.png",
-                         eng::Vec2(Width / 2, Height / 2), d, eng::Vec2(0.5f, 0.5f), 0);
+  eng::Sprite* box = Ui::AddSpriteWidth(container, extra ? "gfx/dialog_box2.png" : "gfx/dialog_box.png",
+                                        eng::Vec2(Width / 2, Height / 2), d, eng::Vec2(0.5f, 0.5f), 0);
   const float B = box->getContentSize().height * box->getScaleY();
   const float C = Height / 2;
   auto at = [](float x, float topDownY) { return eng::Vec2(x, Height - topDownY); };
@@ -69,8 +68,8 @@ void DialogLayer::Show(DialogType type, const std::string& title, const std::str
   float y = C - 0.18f * B;
   textLabel = nullptr;
   if (extra) {
-    Ui::AddSpriteWidth(container, "gfx/extra_time.png", at(Width / 2, y + 0.07f * B), 0.27f * B,
-                       eng::Vec2(0.5f, 0.5f), 1);
+    Ui::AddSpriteWidth(container, "gfx/extra_time.png", at(Width / 2, y + 0.07f * B), 0.27f * B, eng::Vec2(0.5f, 0.5f),
+                       1);
     y += 0.26f * B;
     for (size_t i = 0; i < 2; i++) {
       std::string line = i < lines.size() ? lines[i] : std::string();
@@ -87,8 +86,8 @@ void DialogLayer::Show(DialogType type, const std::string& title, const std::str
     container->addChild(p, 1);
   } else {
     for (const std::string& line : lines) {
-      eng::Label* l = eng::Label::create(line, "fonts_bm/MuseoSans_700.fnt", 0.74f * d / (0.5f * u),
-                                         eng::TextAlignment::Left);
+      eng::Label* l =
+          eng::Label::create(line, "fonts_bm/MuseoSans_700.fnt", 0.74f * d / (0.5f * u), eng::TextAlignment::Left);
       l->setAnchorPoint(eng::Vec2(0, 1));
       l->setPosition(at(Width / 2 - 0.365f * d, y));
       l->setScale(0.5f * u);

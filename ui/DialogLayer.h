@@ -38,7 +38,7 @@ class DialogLayer : public eng::Layer, public eng::TouchReceiver {
   bool IsShowing() const { return showing; }
 
   // --- shared checks and answers
-  static bool CheckRateApp(DialogLayer* dialog);  // shows the rate prompt when due
+  static bool CheckRateApp(DialogLayer* dialog);                                // shows the rate prompt when due
   static bool CheckUnlockFeature(DialogLayer* dialog, const std::string& key);  // true: open
   // The answers every screen shares (rate prompt, no network); true when fully handled.
   static bool HandleGenericDialog(int clicked);

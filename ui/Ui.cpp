@@ -157,9 +157,9 @@ void Ui::FormatNodeMaxWidth(eng::Node* node, float scale, float maxWidth) {
 }
 
 void Ui::Throb(eng::Node* node, float scale, float factor, float duration) {
-  node->runAction(eng::Sequence::create({eng::ScaleTo::create(0.15f * duration, scale * factor),
-                                         eng::DelayTime::create(0.1f * duration),
-                                         eng::ScaleTo::create(0.1f * duration, scale)}));
+  node->runAction(
+      eng::Sequence::create({eng::ScaleTo::create(0.15f * duration, scale * factor),
+                             eng::DelayTime::create(0.1f * duration), eng::ScaleTo::create(0.1f * duration, scale)}));
 }
 
 void Ui::PlayEffect(const std::string& name, float pitch) {
@@ -213,8 +213,8 @@ eng::Color3B Ui::Hex(unsigned rgb) {
 
 // --- MyLabelShadow
 
-MyLabelShadow* MyLabelShadow::create(const std::string& text, const std::string& font, float scale,
-                                     eng::Vec2 anchor, eng::Color3B color, eng::Color3B shadow, float offset) {
+MyLabelShadow* MyLabelShadow::create(const std::string& text, const std::string& font, float scale, eng::Vec2 anchor,
+                                     eng::Color3B color, eng::Color3B shadow, float offset) {
   auto* l = new MyLabelShadow();
   l->init();
   l->autorelease();
@@ -347,7 +347,12 @@ eng::ActionEase* EaseBounceOut2::reverse() const { return eng::EaseBounceOut::cr
 // --- MyAction
 
 MyAction::MyAction(int action_, float from_, float to_, float duration_)
-    : action(action_), from(from_), to(to_), range(to_ - from_), duration(duration_), value(from_),
+    : action(action_),
+      from(from_),
+      to(to_),
+      range(to_ - from_),
+      duration(duration_),
+      value(from_),
       start(VexelUtil::GetTimeOfDay()) {}
 
 bool MyAction::Update() {
@@ -411,7 +416,6 @@ MyScrollItem* MyScrollList::Ended(eng::Vec2 point, const MyToolTouch::Finder& fi
 bool MyScrollList::Deaccelerate() {
   velocity = velocity * ScrollFriction;
   bool going = !(std::fabs(velocity.x) <= StopScrollSpeed && std::fabs(velocity.y) <= StopScrollSpeed);
-  if (dragging && content)
-    content->setPositionY(VexelUtil::Clamp(content->getPositionY() + velocity.y, 0, maxOffset));
+  if (dragging && content) content->setPositionY(VexelUtil::Clamp(content->getPositionY() + velocity.y, 0, maxOffset));
   return going;
 }

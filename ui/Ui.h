@@ -28,12 +28,12 @@
 using MenuCallback = std::function<void(eng::Node* sender)>;
 
 // Limits and constants of the touch patterns.
-inline constexpr float TapSlopDesign = 50.0f;     // total finger travel (design units) that cancels a tap
-inline constexpr float DragStartDesign = 20.0f;   // vertical travel that starts a list drag
-inline constexpr float StopScrollSpeed = 3.0f;    // glide stops at or below this speed
-inline constexpr float ScrollFriction = 0.95f;    // velocity kept per glide frame
-inline constexpr int ScrollStepsAveraged = 3;     // newest drag steps that set the glide speed
-inline constexpr float TextLineGapDesign = 40.0f; // gap between lines of a multi-line text
+inline constexpr float TapSlopDesign = 50.0f;      // total finger travel (design units) that cancels a tap
+inline constexpr float DragStartDesign = 20.0f;    // vertical travel that starts a list drag
+inline constexpr float StopScrollSpeed = 3.0f;     // glide stops at or below this speed
+inline constexpr float ScrollFriction = 0.95f;     // velocity kept per glide frame
+inline constexpr int ScrollStepsAveraged = 3;      // newest drag steps that set the glide speed
+inline constexpr float TextLineGapDesign = 40.0f;  // gap between lines of a multi-line text
 
 class MyLabelShadow;
 

@@ -83,8 +83,9 @@ size_t MemRead(void* out, size_t size, size_t count, void* source) {
 }
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
   Memory* m = static_cast<Memory*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
-                                                                 : static_cast<ogg_int64_t>(m->bytes->size());
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->pos)
+                                          : static_cast<ogg_int64_t>(m->bytes->size());
   ogg_int64_t target = base + offset;
   if (target < 0 || target > static_cast<ogg_int64_t>(m->bytes->size())) return -1;
   m->pos = static_cast<size_t>(target);

@@ -12,9 +12,9 @@ namespace eng {
 class SoundPlayer {
  public:
   // --- limits
-  static constexpr int MaxSources = 16;                    // effects sounding at once
-  static constexpr size_t MaxDecodedBytes = 16u << 20;     // PCM of one effect
-  static constexpr size_t MaxFileBytes = 8u << 20;         // compressed size of one effect
+  static constexpr int MaxSources = 16;                 // effects sounding at once
+  static constexpr size_t MaxDecodedBytes = 16u << 20;  // PCM of one effect
+  static constexpr size_t MaxFileBytes = 8u << 20;      // compressed size of one effect
 
   // --- playing; paths are asset paths ("sfx/tap.ogg") or full paths
   // Decodes and caches an effect; false when the file is missing or cannot be decoded.
@@ -26,9 +26,9 @@ class SoundPlayer {
   static void StopAll();
 
   // --- state
-  static bool HasDevice();        // opens the device on first use
-  static int SoundingCount();     // sources playing right now
-  static size_t CachedCount();    // effects decoded (or known bad) so far
+  static bool HasDevice();      // opens the device on first use
+  static int SoundingCount();   // sources playing right now
+  static size_t CachedCount();  // effects decoded (or known bad) so far
   // Frees every source, buffer and the device; the next Play opens them again.
   static void Shutdown();
 };

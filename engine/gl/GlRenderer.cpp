@@ -34,16 +34,26 @@ void main() {
 
 GLenum GlFactor(BlendFactor f) {
   switch (f) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::One: return GL_ONE;
-    case BlendFactor::SrcColor: return GL_SRC_COLOR;
-    case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::DstColor: return GL_DST_COLOR;
-    case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-    case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::Zero:
+      return GL_ZERO;
+    case BlendFactor::One:
+      return GL_ONE;
+    case BlendFactor::SrcColor:
+      return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::DstColor:
+      return GL_DST_COLOR;
+    case BlendFactor::OneMinusDstColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DstAlpha:
+      return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
   }
   return GL_ONE;
 }
@@ -60,8 +70,7 @@ void Ortho(float* m, int width, int height) {
 }
 
 bool ValidSize(int width, int height) {
-  return width > 0 && height > 0 && width <= GlRenderer::MaxTextureSide &&
-         height <= GlRenderer::MaxTextureSide;
+  return width > 0 && height > 0 && width <= GlRenderer::MaxTextureSide && height <= GlRenderer::MaxTextureSide;
 }
 
 void SetTextureParameters() {
@@ -130,16 +139,19 @@ bool GlRenderer::Init() {
     textures_.clear();
     return false;
   }
-  programs_[0] = Program{prog, glGetUniformLocation(prog, "u_mvp"),
-                         glGetUniformLocation(prog, "u_texture"), 0};
+  programs_[0] = Program{prog, glGetUniformLocation(prog, "u_mvp"), glGetUniformLocation(prog, "u_texture"), 0};
 
   // One index buffer for the largest batch: every quad is the triangles 0-1-2 and 0-2-3.
   std::vector<GLushort> indices(MaxBatchQuads * 6);
   for (size_t q = 0; q < MaxBatchQuads; ++q) {
     GLushort base = static_cast<GLushort>(q * 4);
     GLushort* i = &indices[q * 6];
-    i[0] = base; i[1] = base + 1; i[2] = base + 2;
-    i[3] = base; i[4] = base + 2; i[5] = base + 3;
+    i[0] = base;
+    i[1] = base + 1;
+    i[2] = base + 2;
+    i[3] = base;
+    i[4] = base + 2;
+    i[5] = base + 3;
   }
   glGenBuffers(1, &ibo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -409,8 +421,7 @@ GLuint GlRenderer::Compile(GLenum kind, const std::string& source, std::string* 
 }
 
 ProgramId GlRenderer::CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                                    const std::vector<std::pair<std::string, int>>& attributes,
-                                    std::string* error) {
+                                    const std::vector<std::pair<std::string, int>>& attributes, std::string* error) {
   std::string local;
   if (!error) error = &local;
   error->clear();
@@ -449,8 +460,7 @@ ProgramId GlRenderer::CreateProgram(const std::string& vertexSource, const std::
     return 0;
   }
   ProgramId id = nextProgram_++;
-  programs_[id] = Program{prog, glGetUniformLocation(prog, "u_mvp"),
-                          glGetUniformLocation(prog, "u_texture"), 0};
+  programs_[id] = Program{prog, glGetUniformLocation(prog, "u_mvp"), glGetUniformLocation(prog, "u_texture"), 0};
   return id;
 }
 
@@ -478,13 +488,11 @@ void GlRenderer::SetUniform1f(ProgramId id, int location, float value) {
 
 // --- drawing
 
-void GlRenderer::DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                           ProgramId program) {
+void GlRenderer::DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) {
   if (!ready_ || count == 0 || !quads) return;
   if (!textures_.count(texture)) texture = 0;
   if (!programs_.count(program)) program = 0;
-  if (!batch_.empty() &&
-      (texture != batchTexture_ || !(blend == batchBlend_) || program != batchProgram_)) {
+  if (!batch_.empty() && (texture != batchTexture_ || !(blend == batchBlend_) || program != batchProgram_)) {
     Flush();
   }
   batchTexture_ = texture;
@@ -521,12 +529,10 @@ void GlRenderer::Flush() {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, x)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, x)));
   glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                         reinterpret_cast<const void*>(offsetof(Vertex, r)));
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, u)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, u)));
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.size() * 6), GL_UNSIGNED_SHORT, nullptr);
   ++drawCalls_;
   batch_.clear();
@@ -534,9 +540,8 @@ void GlRenderer::Flush() {
 
 void GlRenderer::SetScissor(bool enabled, int x, int y, int width, int height) {
   if (!ready_) return;
-  bool same = enabled == current_.scissor &&
-              (!enabled || (current_.box[0] == x && current_.box[1] == y && current_.box[2] == width &&
-                            current_.box[3] == height));
+  bool same = enabled == current_.scissor && (!enabled || (current_.box[0] == x && current_.box[1] == y &&
+                                                           current_.box[2] == width && current_.box[3] == height));
   if (same) return;
   Flush();
   current_.scissor = enabled;

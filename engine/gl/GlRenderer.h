@@ -16,9 +16,9 @@ namespace eng {
 class GlRenderer : public Renderer {
  public:
   // --- limits of this back end
-  static constexpr size_t MaxBatchQuads = 2048;    // quads per draw call (16-bit indices)
-  static constexpr int MaxTextureSide = 4096;      // larger textures are refused with a log line
-  static constexpr size_t MaxTargetDepth = 16;     // nested BeginTarget calls
+  static constexpr size_t MaxBatchQuads = 2048;  // quads per draw call (16-bit indices)
+  static constexpr int MaxTextureSide = 4096;    // larger textures are refused with a log line
+  static constexpr size_t MaxTargetDepth = 16;   // nested BeginTarget calls
 
   GlRenderer() = default;
   ~GlRenderer() override;
@@ -26,8 +26,8 @@ class GlRenderer : public Renderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // --- life cycle (the GL context must be current)
-  bool Init();       // white texture, built-in program, buffers; false (and a log line) on failure
-  void Shutdown();   // deletes every GL object this renderer made
+  bool Init();      // white texture, built-in program, buffers; false (and a log line) on failure
+  void Shutdown();  // deletes every GL object this renderer made
 
   // --- Renderer
   const char* Name() const override { return "gles2"; }
@@ -43,13 +43,11 @@ class GlRenderer : public Renderer {
   void BeginTarget(TargetId id) override;
   void EndTarget() override;
   ProgramId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                          const std::vector<std::pair<std::string, int>>& attributes,
-                          std::string* error) override;
+                          const std::vector<std::pair<std::string, int>>& attributes, std::string* error) override;
   void DeleteProgram(ProgramId id) override;
   int UniformLocation(ProgramId id, const std::string& name) override;
   void SetUniform1f(ProgramId id, int location, float value) override;
-  void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend,
-                 ProgramId program) override;
+  void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) override;
   void SetScissor(bool enabled, int x, int y, int width, int height) override;
   bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
 
@@ -68,10 +66,26 @@ class GlRenderer : public Renderer {
  private:
   // The stored (premultiplied) pixels of a rectangle of the current target, rows top-down.
   bool ReadStoredRows(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
-  struct Texture { GLuint gl = 0; int width = 0, height = 0; };
-  struct Target { GLuint fbo = 0; TextureId colour = 0; int width = 0, height = 0; };
-  struct Program { GLuint gl = 0; GLint mvp = -1, texture = -1; unsigned projectionSerial = 0; };
-  struct TargetFrame { GLint fbo = 0; int width = 0, height = 0; bool scissor = false; int box[4] = {}; };
+  struct Texture {
+    GLuint gl = 0;
+    int width = 0, height = 0;
+  };
+  struct Target {
+    GLuint fbo = 0;
+    TextureId colour = 0;
+    int width = 0, height = 0;
+  };
+  struct Program {
+    GLuint gl = 0;
+    GLint mvp = -1, texture = -1;
+    unsigned projectionSerial = 0;
+  };
+  struct TargetFrame {
+    GLint fbo = 0;
+    int width = 0, height = 0;
+    bool scissor = false;
+    int box[4] = {};
+  };
 
   void Flush();
   void ApplyBaseState();
@@ -89,8 +103,8 @@ class GlRenderer : public Renderer {
   ProgramId nextProgram_ = 1;
 
   // Current frame state.
-  TargetFrame current_;                 // the target being drawn into
-  std::vector<TargetFrame> stack_;      // targets interrupted by BeginTarget
+  TargetFrame current_;             // the target being drawn into
+  std::vector<TargetFrame> stack_;  // targets interrupted by BeginTarget
   float projection_[16] = {};
   unsigned projectionSerial_ = 1;
   int drawCalls_ = 0;

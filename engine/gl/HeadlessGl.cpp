@@ -36,10 +36,9 @@ bool HeadlessGl::Open(int width, int height) {
   }
   // Plain eglGetDisplay needs a window system; the surfaceless platform needs nothing.
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") ||
-      !getPlatformDisplay) {
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") || !getPlatformDisplay) {
     log("gl headless: EGL has no surfaceless platform");
     return false;
   }
@@ -49,20 +48,16 @@ bool HeadlessGl::Open(int width, int height) {
     display_ = EGL_NO_DISPLAY;
     return false;
   }
-  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0,
-                                     EGL_NONE};
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint found = 0;
-  if (!eglBindAPI(EGL_OPENGL_ES_API) ||
-      !eglChooseConfig(display_, configAttributes, &config, 1, &found)) {
+  if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display_, configAttributes, &config, 1, &found)) {
     found = 0;
   }
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
   // Without a matching config, EGL_KHR_no_config_context lets the context go without one.
-  context_ = eglCreateContext(display_, found > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                              contextAttributes);
-  if (context_ == EGL_NO_CONTEXT ||
-      !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+  context_ = eglCreateContext(display_, found > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
+  if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
     log("gl headless: no ES 2.0 context (0x%x)", eglGetError());
     Close();
     return false;

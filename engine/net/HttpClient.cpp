@@ -27,7 +27,7 @@ struct Worker {
   std::thread thread;
   bool running = false;
   std::atomic<bool> stopping{false};
-  std::atomic<size_t> pending{0};  // queued + running + handed over but not yet delivered
+  std::atomic<size_t> pending{0};       // queued + running + handed over but not yet delivered
   std::atomic<unsigned> generation{0};  // bumped by Shutdown: older hand-overs are dropped
 
   ~Worker() { Stop(); }
@@ -59,13 +59,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return W().stopping ? 1 : 0;
-}
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return W().stopping ? 1 : 0; }
 
-bool AllowedScheme(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool AllowedScheme(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 HttpResponse Fetch(const Job& job) {
   HttpResponse r;
@@ -116,8 +112,7 @@ HttpResponse Fetch(const Job& job) {
 // Hands one outcome to the main thread; the callback runs there.
 void Deliver(HttpResponse response, HttpCallback callback) {
   if (!response.succeeded) {
-    log("http GET %s (tag %s) failed: %s", response.url.c_str(), response.tag.c_str(),
-          response.error.c_str());
+    log("http GET %s (tag %s) failed: %s", response.url.c_str(), response.tag.c_str(), response.error.c_str());
   }
   unsigned generation = W().generation;
   MainThreadQueue::post([response = std::move(response), callback = std::move(callback), generation]() {

@@ -23,10 +23,10 @@ using HttpCallback = std::function<void(const HttpResponse&)>;
 class HttpClient {
  public:
   // --- limits
-  static constexpr size_t MaxBodyBytes = 4u << 20;    // longer bodies fail the request
-  static constexpr long TimeoutSeconds = 20;          // whole request
+  static constexpr size_t MaxBodyBytes = 4u << 20;  // longer bodies fail the request
+  static constexpr long TimeoutSeconds = 20;        // whole request
   static constexpr long ConnectTimeoutSeconds = 8;
-  static constexpr size_t MaxQueued = 64;             // requests waiting; more fail at once
+  static constexpr size_t MaxQueued = 64;  // requests waiting; more fail at once
   static constexpr long MaxRedirects = 3;
 
   // --- requests (main thread)

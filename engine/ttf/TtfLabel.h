@@ -14,8 +14,8 @@ namespace eng {
 class TtfLabel : public Node {
  public:
   // width 0: one line per explicit break, no wrapping; otherwise wraps at spaces within width pixels.
-  static TtfLabel* create(const std::string& text, const std::string& fontFile, float fontSize,
-                          float width = 0, TextAlignment alignment = TextAlignment::Left);  // autoreleased
+  static TtfLabel* create(const std::string& text, const std::string& fontFile, float fontSize, float width = 0,
+                          TextAlignment alignment = TextAlignment::Left);  // autoreleased
   ~TtfLabel() override;
   const char* kindName() const override { return "TtfLabel"; }
 

@@ -88,8 +88,10 @@ std::vector<char32_t> Decode(const std::string& text) {
     char32_t cp = ok ? (c & (0x3F >> extra)) : 0;
     for (int k = 1; ok && k <= extra; ++k) {
       unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok || cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
       out.push_back(0xFFFD);
@@ -161,8 +163,8 @@ std::vector<std::u32string> Lines(FT_Face face, const std::vector<char32_t>& tex
 
 bool TtfRaster::HasFont(const std::string& fontPath) { return FaceFor(fontPath) != nullptr; }
 
-bool TtfRaster::Render(const std::string& fontPath, float size, const std::string& text, int lineWidth,
-                       TtfAlign align, TtfBitmap* out) {
+bool TtfRaster::Render(const std::string& fontPath, float size, const std::string& text, int lineWidth, TtfAlign align,
+                       TtfBitmap* out) {
   *out = TtfBitmap{};
   FT_Face face = FaceFor(fontPath);
   if (!face) return false;

@@ -53,8 +53,10 @@ class StaticCall {
     jvalue v{};
     if (env_) {
       v.l = jnihost::ToJava(env_, s);
-      if (!v.l) env_ = nullptr;  // out of memory: skip the call
-      else locals_.push_back(v.l);
+      if (!v.l)
+        env_ = nullptr;  // out of memory: skip the call
+      else
+        locals_.push_back(v.l);
     }
     args_.push_back(v);
     return *this;
@@ -127,9 +129,11 @@ class JniBridge final : public HostBridge {
  public:
   // --- preferences
   std::string GetPrefString(const std::string& key, const std::string& def) override {
-    return StaticCall(HostClass::VexelUtil, "GetPrefString",
-                      "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", &m_methodGetPrefString)
-        .Str(key).Str(def).AsString(def);
+    return StaticCall(HostClass::VexelUtil, "GetPrefString", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+                      &m_methodGetPrefString)
+        .Str(key)
+        .Str(def)
+        .AsString(def);
   }
   int GetPrefInt(const std::string& key, int def) override {
     return StaticCall(HostClass::VexelUtil, "GetPrefInt", "(Ljava/lang/String;I)I").Str(key).Int(def).AsInt(def);
@@ -138,8 +142,7 @@ class JniBridge final : public HostBridge {
     return StaticCall(HostClass::VexelUtil, "GetPrefBool", "(Ljava/lang/String;Z)Z").Str(key).Bool(def).AsBool(def);
   }
   float GetPrefFloat(const std::string& key, float def) override {
-    return StaticCall(HostClass::VexelUtil, "GetPrefFloat", "(Ljava/lang/String;F)F")
-        .Str(key).Float(def).AsFloat(def);
+    return StaticCall(HostClass::VexelUtil, "GetPrefFloat", "(Ljava/lang/String;F)F").Str(key).Float(def).AsFloat(def);
   }
   void SetPrefString(const std::string& key, const std::string& value) override {
     StaticCall(HostClass::VexelUtil, "SetPrefString", kStrStrVoid).Str(key).Str(value).Void();
@@ -158,7 +161,9 @@ class JniBridge final : public HostBridge {
   void GoToGooglePlayLink(const std::string& app) override {
     StaticCall(HostClass::VexelUtil, "GoToGooglePlayLink", kStrVoid).Str(app).Void();
   }
-  void OpenURL(const std::string& url) override { StaticCall(HostClass::VexelUtil, "OpenURL", kStrVoid).Str(url).Void(); }
+  void OpenURL(const std::string& url) override {
+    StaticCall(HostClass::VexelUtil, "OpenURL", kStrVoid).Str(url).Void();
+  }
   void ScheduleNotification(int seconds) override {
     StaticCall(HostClass::VexelUtil, "ScheduleNotification", "(I)V").Int(seconds).Void();
   }
@@ -173,11 +178,17 @@ class JniBridge final : public HostBridge {
   void GoToWebView() override { StaticCall(HostClass::VexelUtil, "GoToWebView", kVoid).Void(); }
   void GetPhoto(bool camera, const std::string& folder, const std::string& name) override {
     StaticCall(HostClass::VexelUtil, "GetPhoto", "(ZLjava/lang/String;Ljava/lang/String;)V")
-        .Bool(camera).Str(folder).Str(name).Void();
+        .Bool(camera)
+        .Str(folder)
+        .Str(name)
+        .Void();
   }
   void SharePhoto(const std::string& path, const std::string& subject, const std::string& text) override {
     StaticCall(HostClass::VexelUtil, "SharePhoto", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V")
-        .Str(path).Str(subject).Str(text).Void();
+        .Str(path)
+        .Str(subject)
+        .Str(text)
+        .Void();
   }
   bool CheckFileExists(const std::string& path) override {
     return StaticCall(HostClass::VexelUtil, "CheckFileExists", kStrToBool).Str(path).AsBool(false);
@@ -232,7 +243,10 @@ class JniBridge final : public HostBridge {
   void ShowInterstitial() override { StaticCall(HostClass::GameActivity, "ShowInterstitial", kVoid).Void(); }
   void ShowInputBox(const std::string& title, const std::string& text, const std::string& current) override {
     StaticCall(HostClass::GameActivity, "ShowInputBox", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V")
-        .Str(title).Str(text).Str(current).Void();
+        .Str(title)
+        .Str(text)
+        .Str(current)
+        .Void();
   }
   void ShowToast(const std::string& text) override {
     StaticCall(HostClass::GameActivity, "ShowToast", kStrVoid).Str(text).Void();
@@ -240,8 +254,17 @@ class JniBridge final : public HostBridge {
   void ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine, bool password,
                     bool numeric, bool capitalise, bool autoCorrect) override {
     StaticCall(HostClass::GameActivity, "ShowKeyboard", "(IIIILjava/lang/String;ZZZZZ)V")
-        .Int(x).Int(y).Int(width).Int(height).Str(text)
-        .Bool(multiLine).Bool(password).Bool(numeric).Bool(capitalise).Bool(autoCorrect).Void();
+        .Int(x)
+        .Int(y)
+        .Int(width)
+        .Int(height)
+        .Str(text)
+        .Bool(multiLine)
+        .Bool(password)
+        .Bool(numeric)
+        .Bool(capitalise)
+        .Bool(autoCorrect)
+        .Void();
   }
   void AddKeyboardText(const std::string& text) override {
     StaticCall(HostClass::GameActivity, "AddKeyboardText", kStrVoid).Str(text).Void();

@@ -11,12 +11,12 @@ extern "C" {
 
 // --- VexelUtil
 JNIEXPORT void JNICALL Java_vexel_quillBurst_VexelUtil_jniInit(JNIEnv* env, jclass, jint apiLevel, jstring version,
-                                                              jfloat density, jfloat inches, jstring folder) {
+                                                               jfloat density, jfloat inches, jstring folder) {
   HostCallbacks::jniInit(apiLevel, ToUtf8(env, version), density, inches, ToUtf8(env, folder));
 }
 
 JNIEXPORT void JNICALL Java_vexel_quillBurst_VexelUtil_DownloadFileResult(JNIEnv* env, jclass, jstring url,
-                                                                         jstring path, jboolean ok, jstring extra) {
+                                                                          jstring path, jboolean ok, jstring extra) {
   HostCallbacks::DownloadFileResult(ToUtf8(env, url), ToUtf8(env, path), ok == JNI_TRUE, ToUtf8(env, extra));
 }
 
@@ -24,8 +24,8 @@ JNIEXPORT void JNICALL Java_vexel_quillBurst_VexelUtil_OnDownloadFile(JNIEnv* en
   HostCallbacks::OnDownloadFile(ToUtf8(env, text));
 }
 
-JNIEXPORT void JNICALL Java_vexel_quillBurst_VexelUtil_PostNotification(JNIEnv* env, jclass, jstring name,
-                                                                       jstring text, jboolean onMainThread) {
+JNIEXPORT void JNICALL Java_vexel_quillBurst_VexelUtil_PostNotification(JNIEnv* env, jclass, jstring name, jstring text,
+                                                                        jboolean onMainThread) {
   HostCallbacks::PostNotification(ToUtf8(env, name), ToUtf8(env, text), onMainThread == JNI_TRUE);
 }
 

@@ -22,13 +22,20 @@ thread_local AttachedThread ThisThread;
 
 const char* HostClassName(HostClass c) {
   switch (c) {
-    case HostClass::VexelUtil: return "vexel/quillBurst/VexelUtil";
-    case HostClass::GameActivity: return "vexel/quillBurst/GameActivity";
-    case HostClass::InAppBillingManager: return "vexel/quillBurst/InAppBillingManager";
-    case HostClass::SocketManager: return "vexel/quillBurst/SocketManager";
-    case HostClass::VibrateManager: return "vexel/quillBurst/VibrateManager";
-    case HostClass::Globals: return "vexel/quillBurst/Globals";
-    case HostClass::Count: break;
+    case HostClass::VexelUtil:
+      return "vexel/quillBurst/VexelUtil";
+    case HostClass::GameActivity:
+      return "vexel/quillBurst/GameActivity";
+    case HostClass::InAppBillingManager:
+      return "vexel/quillBurst/InAppBillingManager";
+    case HostClass::SocketManager:
+      return "vexel/quillBurst/SocketManager";
+    case HostClass::VibrateManager:
+      return "vexel/quillBurst/VibrateManager";
+    case HostClass::Globals:
+      return "vexel/quillBurst/Globals";
+    case HostClass::Count:
+      break;
   }
   return "";
 }

@@ -122,8 +122,13 @@ class HostOverlay final : public DesktopHostUi, public eng::TouchReceiver {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Buy"},
     };
-    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, SDL_GL_GetCurrentWindow(), "Glyph Raiders store",
-                           text.c_str(), 2, buttons, nullptr};
+    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
+                           SDL_GL_GetCurrentWindow(),
+                           "Glyph Raiders store",
+                           text.c_str(),
+                           2,
+                           buttons,
+                           nullptr};
     int chosen = 0;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) {
       eng::log("billing sandbox could not ask (%s): purchase declined", SDL_GetError());
@@ -166,10 +171,14 @@ HostOverlay Overlay;
 bool ParseBilling(const HostOptions& o, BillingMode* mode) {
   auto it = o.extra.find("billing");
   if (it == o.extra.end()) return true;
-  if (it->second == "approve") *mode = BillingMode::Approve;
-  else if (it->second == "decline") *mode = BillingMode::Decline;
-  else if (it->second == "ask") *mode = BillingMode::Ask;
-  else return false;
+  if (it->second == "approve")
+    *mode = BillingMode::Approve;
+  else if (it->second == "decline")
+    *mode = BillingMode::Decline;
+  else if (it->second == "ask")
+    *mode = BillingMode::Ask;
+  else
+    return false;
   return true;
 }
 

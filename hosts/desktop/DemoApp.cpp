@@ -93,8 +93,7 @@ class DemoLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
       letter->setColor(eng::Color3B(40, 40, 60));
       tile->addChild(letter);
       tile->runAction(eng::Sequence::create(
-          {eng::DelayTime::create(0.04f * i),
-           eng::EaseBounceOut::create(eng::MoveTo::create(0.6f, home))}));
+          {eng::DelayTime::create(0.04f * i), eng::EaseBounceOut::create(eng::MoveTo::create(0.6f, home))}));
       addChild(tile, 2);
       tiles_.push_back(tile);
     }

@@ -134,7 +134,8 @@ std::string Failure(const std::string& error) {
 }  // namespace
 
 std::string DriverAnswer(const std::string& line, Host& host) {
-  if (line.size() > MaxCommandBytes) return Failure("command longer than " + std::to_string(MaxCommandBytes) + " bytes");
+  if (line.size() > MaxCommandBytes)
+    return Failure("command longer than " + std::to_string(MaxCommandBytes) + " bytes");
   Json command = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (command.is_discarded()) return Failure("not JSON");
   if (!command.is_object()) return Failure("a command must be a JSON object");

@@ -13,7 +13,7 @@ namespace desktop {
 class Host;
 
 // --- limits
-constexpr size_t MaxCommandBytes = 1u << 20;   // longer lines are refused
+constexpr size_t MaxCommandBytes = 1u << 20;     // longer lines are refused
 constexpr long MaxFramesPerCommand = 60L * 600;  // ten minutes of frames
 constexpr size_t MaxDragPoints = 10000;
 

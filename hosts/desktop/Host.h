@@ -18,13 +18,13 @@ namespace desktop {
 class Host {
  public:
   static constexpr double DriverFrameSeconds = 1.0 / 60;  // one driver frame
-  static constexpr int TouchId = 0;                        // the mouse and the driver are one finger
+  static constexpr int TouchId = 0;                       // the mouse and the driver are one finger
 
   explicit Host(const HostOptions& options) : options_(options) {}
   ~Host();
 
   // --- life cycle
-  bool Open(std::string* error);   // window or headless context, renderer, director, clock
+  bool Open(std::string* error);  // window or headless context, renderer, director, clock
   void Close();
   const HostOptions& Options() const { return options_; }
   int Width() const { return options_.width; }
@@ -44,7 +44,7 @@ class Host {
   void TouchMove(float x, float y);
   void TouchUp(float x, float y);
   void Back();
-  void Pause();   // idempotent
+  void Pause();  // idempotent
   void Resume();
   bool IsPaused() const { return paused_; }
   // Writes the last drawn frame as PNG (alpha 255); false with a message.
@@ -62,7 +62,7 @@ class Host {
   SDL_Window* window_ = nullptr;
   void* glContext_ = nullptr;  // SDL_GLContext
   eng::GlRenderer renderer_;
-  eng::TargetId screen_ = 0;       // the framebuffer the engine draws into
+  eng::TargetId screen_ = 0;  // the framebuffer the engine draws into
   eng::TextureId screenColour_ = 0;
   bool opened_ = false, paused_ = false, quit_ = false, mouseDown_ = false;
 };

@@ -10,12 +10,12 @@
 namespace desktop {
 
 struct HostOptions {
-  int width = 540, height = 960;    // --size WxH
-  std::string assets;               // --assets DIR (default: the build's generated assets)
-  std::string dataDir;              // --data-dir DIR (default: $XDG_DATA_HOME/glyph-raiders)
-  bool driver = false;              // --driver: JSON commands on stdin, answers on stdout
-  bool headless = false;            // --headless: EGL surfaceless, no window
-  bool manualClock = false;         // --manual-clock: time moves only by frames
+  int width = 540, height = 960;             // --size WxH
+  std::string assets;                        // --assets DIR (default: the build's generated assets)
+  std::string dataDir;                       // --data-dir DIR (default: $XDG_DATA_HOME/glyph-raiders)
+  bool driver = false;                       // --driver: JSON commands on stdin, answers on stdout
+  bool headless = false;                     // --headless: EGL surfaceless, no window
+  bool manualClock = false;                  // --manual-clock: time moves only by frames
   std::map<std::string, std::string> extra;  // registered flags: name (without "--") -> value ("" for switches)
 };
 
@@ -28,9 +28,7 @@ class HostFlags {
   static std::string Help();
 };
 struct HostFlagRegistration {
-  HostFlagRegistration(const char* name, bool takesValue, const char* help) {
-    HostFlags::Add(name, takesValue, help);
-  }
+  HostFlagRegistration(const char* name, bool takesValue, const char* help) { HostFlags::Add(name, takesValue, help); }
 };
 
 // --- parsing

@@ -18,13 +18,24 @@ json GameSummary() {
   if (!g) return nullptr;
   json players = json::array();
   for (const MyPlayer* p : g->players)
-    players.push_back({{"id", p->id}, {"name", p->name}, {"level", p->level}, {"avatar", p->avatar},
-                       {"score", p->score}, {"position", p->position}});
-  return {{"room", g->roomId},          {"gameId", g->gameId},         {"tutorial", g->isTutorial},
-          {"rows", g->rows},            {"cols", g->cols},             {"letters", g->letters},
-          {"words", g->allWords.size()}, {"found", g->myWords.size()}, {"score", g->score},
+    players.push_back({{"id", p->id},
+                       {"name", p->name},
+                       {"level", p->level},
+                       {"avatar", p->avatar},
+                       {"score", p->score},
+                       {"position", p->position}});
+  return {{"room", g->roomId},
+          {"gameId", g->gameId},
+          {"tutorial", g->isTutorial},
+          {"rows", g->rows},
+          {"cols", g->cols},
+          {"letters", g->letters},
+          {"words", g->allWords.size()},
+          {"found", g->myWords.size()},
+          {"score", g->score},
           {"timeRemaining", g->startTime.tv_sec ? json(g->GetTimeRemaining()) : json(nullptr)},
-          {"hadExtraTime", g->hadExtraTime}, {"players", players}};
+          {"hadExtraTime", g->hadExtraTime},
+          {"players", players}};
 }
 
 // A dialog of the running scene is open.
@@ -38,10 +49,14 @@ bool DialogShowing(eng::Node* node) {
 
 const char* TypeName(PrefStore::Type t) {
   switch (t) {
-    case PrefStore::Type::String: return "string";
-    case PrefStore::Type::Int: return "int";
-    case PrefStore::Type::Bool: return "bool";
-    case PrefStore::Type::Float: return "float";
+    case PrefStore::Type::String:
+      return "string";
+    case PrefStore::Type::Int:
+      return "int";
+    case PrefStore::Type::Bool:
+      return "bool";
+    case PrefStore::Type::Float:
+      return "float";
   }
   return "?";
 }
@@ -50,17 +65,17 @@ const char* TypeName(PrefStore::Type t) {
 json CoreDriver::State() {
   json history = json::array();
   for (const auto& s : Scenes) history.push_back(SceneTypeName(s->type));
-  return {{"ok", true},
-          {"scenes", history},
-          {"balances",
-           {{"coins", Balances[BalanceCoins]}, {"hints", Balances[BalanceHints]}, {"xp", Balances[BalanceXP]}}},
-          {"xpLevel", XPLevel},
-          {"dialogCurrent", DialogCurrent},
-          {"dialogShowing", DialogShowing(eng::Director::getInstance()->getRunningScene())},
-          {"joinId", JoinId},
-          {"isConnecting", IsConnecting},
-          {"hasConnected", HasConnected},
-          {"game", GameSummary()}};
+  return {
+      {"ok", true},
+      {"scenes", history},
+      {"balances", {{"coins", Balances[BalanceCoins]}, {"hints", Balances[BalanceHints]}, {"xp", Balances[BalanceXP]}}},
+      {"xpLevel", XPLevel},
+      {"dialogCurrent", DialogCurrent},
+      {"dialogShowing", DialogShowing(eng::Director::getInstance()->getRunningScene())},
+      {"joinId", JoinId},
+      {"isConnecting", IsConnecting},
+      {"hasConnected", HasConnected},
+      {"game", GameSummary()}};
 }
 
 json CoreDriver::Prefs(DesktopBridge& bridge) {
@@ -68,10 +83,18 @@ json CoreDriver::Prefs(DesktopBridge& bridge) {
   for (const PrefStore::Entry& e : bridge.Prefs().All()) {
     json value;
     switch (e.type) {
-      case PrefStore::Type::Int: value = std::stoll(e.value); break;
-      case PrefStore::Type::Bool: value = e.value == "true"; break;
-      case PrefStore::Type::Float: value = std::stod(e.value); break;
-      default: value = e.value; break;
+      case PrefStore::Type::Int:
+        value = std::stoll(e.value);
+        break;
+      case PrefStore::Type::Bool:
+        value = e.value == "true";
+        break;
+      case PrefStore::Type::Float:
+        value = std::stod(e.value);
+        break;
+      default:
+        value = e.value;
+        break;
     }
     prefs[e.key] = {{"type", TypeName(e.type)}, {"value", value}};
   }
@@ -91,10 +114,14 @@ json CoreDriver::Callback(const json& command) {
   if (auto a = command.find("args"); a != command.end()) {
     if (!a->is_array()) return {{"ok", false}, {"error", "args must be an array"}};
     for (const json& v : *a) {
-      if (v.is_string()) args.push_back(v.get<std::string>());
-      else if (v.is_boolean()) args.push_back(v.get<bool>() ? "true" : "false");
-      else if (v.is_number()) args.push_back(v.dump());
-      else return {{"ok", false}, {"error", "args must be strings, numbers or booleans"}};
+      if (v.is_string())
+        args.push_back(v.get<std::string>());
+      else if (v.is_boolean())
+        args.push_back(v.get<bool>() ? "true" : "false");
+      else if (v.is_number())
+        args.push_back(v.dump());
+      else
+        return {{"ok", false}, {"error", "args must be strings, numbers or booleans"}};
     }
   }
   std::string error;

@@ -204,9 +204,7 @@ void DesktopBridge::SocketDisconnect() {
   Record("SocketDisconnect");
   eng::log("host socket disconnect requested");
 }
-void DesktopBridge::SocketSendMsg(const std::string& message) {
-  Record("SocketSendMsg", {message});
-}
+void DesktopBridge::SocketSendMsg(const std::string& message) { Record("SocketSendMsg", {message}); }
 
 // --- billing sandbox
 void DesktopBridge::LaunchPurchase(const std::string& sku) {
@@ -219,8 +217,12 @@ void DesktopBridge::LaunchPurchase(const std::string& sku) {
     eng::MainThreadQueue::post([result] { HostCallbacks::IABCallback(result); });
   };
   switch (options_.billing) {
-    case BillingMode::Approve: answer(true); break;
-    case BillingMode::Decline: answer(false); break;
+    case BillingMode::Approve:
+      answer(true);
+      break;
+    case BillingMode::Decline:
+      answer(false);
+      break;
     case BillingMode::Ask:
       if (!ui_) {
         eng::log("billing sandbox has no window to ask in: purchase declined");
@@ -247,8 +249,10 @@ void DesktopBridge::AnalyticsRecordEvent(const std::string& event) {
 void DesktopBridge::ShowInterstitial() {
   Record("ShowInterstitial");
   if (options_.fakeHost) return;
-  if (ui_) ui_->ShowInterstitial();
-  else eng::log("host advertisement placeholder");
+  if (ui_)
+    ui_->ShowInterstitial();
+  else
+    eng::log("host advertisement placeholder");
 }
 void DesktopBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
   Record("ShowInputBox", {title, text, current});

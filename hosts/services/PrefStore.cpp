@@ -63,8 +63,8 @@ bool PrefStore::Read(const std::string& key, Type type, std::string* value) {
                     static_cast<size_t>(sqlite3_column_bytes(read_, 1)));
       found = true;
     } else {
-      eng::log("prefs key %s read as type %d but stored as type %d: default used", key.c_str(),
-               static_cast<int>(type), stored);
+      eng::log("prefs key %s read as type %d but stored as type %d: default used", key.c_str(), static_cast<int>(type),
+               stored);
     }
   } else if (rc != SQLITE_DONE) {
     eng::log("prefs read of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
@@ -120,9 +120,7 @@ float PrefStore::GetFloat(const std::string& key, float def) {
   return end == v.c_str() || *end ? def : f;
 }
 
-bool PrefStore::SetString(const std::string& key, const std::string& value) {
-  return Write(key, Type::String, value);
-}
+bool PrefStore::SetString(const std::string& key, const std::string& value) { return Write(key, Type::String, value); }
 
 bool PrefStore::SetInt(const std::string& key, int value) { return Write(key, Type::Int, std::to_string(value)); }
 

@@ -80,7 +80,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -99,34 +100,73 @@ struct KeyRow {
 
 // Every key the game looks up, with what its screen replaces in it and how many lines its dialog uses.
 const std::vector<KeyRow> kKeys = {
-    {"msg_ok", {}, 1}, {"msg_no_thanks", {}, 1}, {"msg_sure", {}, 1}, {"msg_buy_time", {}, 1},
-    {"msg_get_time", {}, 1}, {"msg_retry", {}, 1}, {"msg_close", {}, 1}, {"msg_collect", {}, 1},
+    {"msg_ok", {}, 1},
+    {"msg_no_thanks", {}, 1},
+    {"msg_sure", {}, 1},
+    {"msg_buy_time", {}, 1},
+    {"msg_get_time", {}, 1},
+    {"msg_retry", {}, 1},
+    {"msg_close", {}, 1},
+    {"msg_collect", {}, 1},
     {"msg_get_latest", {}, 1},
-    {"msg_rate", {}, 1}, {"msg_rate_text", {}, 0},
-    {"no_network", {}, 1}, {"no_network_text", {}, 0},
-    {"new_version", {}, 1}, {"new_version_text", {}, 0},
-    {"players_not_found", {}, 1}, {"players_not_found_text", {}, 0},
-    {"hints_not_allowed", {}, 1}, {"hints_not_allowed_text", {}, 0},
+    {"msg_rate", {}, 1},
+    {"msg_rate_text", {}, 0},
+    {"no_network", {}, 1},
+    {"no_network_text", {}, 0},
+    {"new_version", {}, 1},
+    {"new_version_text", {}, 0},
+    {"players_not_found", {}, 1},
+    {"players_not_found_text", {}, 0},
+    {"hints_not_allowed", {}, 1},
+    {"hints_not_allowed_text", {}, 0},
     // The extra-time dialog lays out exactly two lines.
-    {"extra_time", {}, 1}, {"extra_time_text", {}, 2}, {"extra_time_free_text", {}, 2},
+    {"extra_time", {}, 1},
+    {"extra_time_text", {}, 2},
+    {"extra_time_free_text", {}, 2},
     {"hourly_bonus", {}, 1},
     // The lobby refreshes the waiting text in one label every second: it must stay one line.
-    {"free_coins_wait", {"{time}", "{coins}"}, 1}, {"free_coins_collect", {"{coins}"}, 0},
-    {"unlock_feature", {"{level}"}, 1}, {"unlock_feature_text", {"{level}", "{feature}"}, 0},
-    {"unlocked_feature", {}, 1}, {"unlocked_feature_text", {"{level}", "{feature}"}, 0},
-    {"feature_avatar", {}, 1}, {"feature_spin", {}, 1}, {"feature_all_words", {}, 1}, {"feature_stats", {}, 1},
-    {"input_player_name", {}, 1}, {"input_player_name_text", {}, 0},
-    {"invalid_player", {}, 1}, {"invalid_player_text", {}, 0},
+    {"free_coins_wait", {"{time}", "{coins}"}, 1},
+    {"free_coins_collect", {"{coins}"}, 0},
+    {"unlock_feature", {"{level}"}, 1},
+    {"unlock_feature_text", {"{level}", "{feature}"}, 0},
+    {"unlocked_feature", {}, 1},
+    {"unlocked_feature_text", {"{level}", "{feature}"}, 0},
+    {"feature_avatar", {}, 1},
+    {"feature_spin", {}, 1},
+    {"feature_all_words", {}, 1},
+    {"feature_stats", {}, 1},
+    {"input_player_name", {}, 1},
+    {"input_player_name_text", {}, 0},
+    {"invalid_player", {}, 1},
+    {"invalid_player_text", {}, 0},
     {"profile_instructions", {}, 1},
-    {"avatar_male", {}, 1}, {"avatar_female", {}, 1},
-    {"scores", {}, 1}, {"words_my", {}, 1}, {"words_found", {}, 1}, {"words_all", {}, 1},
+    {"avatar_male", {}, 1},
+    {"avatar_female", {}, 1},
+    {"scores", {}, 1},
+    {"words_my", {}, 1},
+    {"words_found", {}, 1},
+    {"words_all", {}, 1},
     {"store", {}, 0},
-    {"resume", {}, 1}, {"quit", {}, 1},
+    {"resume", {}, 1},
+    {"quit", {}, 1},
     // Tutorial steps and tips are set into one label that wraps at its own width: a "|" would show.
-    {"tutorial_1", {}, 1}, {"tutorial_2", {}, 1}, {"tutorial_3", {}, 1}, {"tutorial_4", {}, 1},
-    {"tutorial_5", {}, 1}, {"tutorial_6", {}, 1}, {"tutorial_7", {}, 1}, {"tutorial_8", {}, 1},
-    {"tip_1", {}, 1}, {"tip_2", {}, 1}, {"tip_3", {}, 1}, {"tip_4", {}, 1}, {"tip_5", {}, 1},
-    {"tip_6", {}, 1}, {"tip_7", {}, 1}, {"tip_8", {}, 1}, {"tip_9", {}, 1},
+    {"tutorial_1", {}, 1},
+    {"tutorial_2", {}, 1},
+    {"tutorial_3", {}, 1},
+    {"tutorial_4", {}, 1},
+    {"tutorial_5", {}, 1},
+    {"tutorial_6", {}, 1},
+    {"tutorial_7", {}, 1},
+    {"tutorial_8", {}, 1},
+    {"tip_1", {}, 1},
+    {"tip_2", {}, 1},
+    {"tip_3", {}, 1},
+    {"tip_4", {}, 1},
+    {"tip_5", {}, 1},
+    {"tip_6", {}, 1},
+    {"tip_7", {}, 1},
+    {"tip_8", {}, 1},
+    {"tip_9", {}, 1},
 };
 
 TEST_F(AssetTest, TextTableFollowsTheLoaderRulesLineByLine) {
@@ -389,7 +429,8 @@ TEST_F(AssetTest, EveryTextLineFitsTheWidthItsScreenGivesIt) {
       if (row.upper) variant = Upper(variant);
       std::string font = std::string("fonts_bm/") + row.font + ".fnt";
       if (row.wrapLines > 0) {
-        eng::Label* label = eng::Label::create(variant, font, row.maxDesignWidth / row.scale, eng::TextAlignment::Center);
+        eng::Label* label =
+            eng::Label::create(variant, font, row.maxDesignWidth / row.scale, eng::TextAlignment::Center);
         ASSERT_TRUE(label->hasFont());
         EXPECT_LE(label->getLineCount(), row.wrapLines) << "too long: " << variant;
         EXPECT_LE(label->getContentSize().width * row.scale, row.maxDesignWidth) << "a word wider than the line";
@@ -445,8 +486,8 @@ bool DecodeOgg(const std::string& path, Pcm* out) {
 double Db(double v) { return 20 * std::log10(std::max(v, 1e-9)); }
 
 TEST_F(AssetTest, EverySoundEffectDecodesShortCleanAndLoudnessMatched) {
-  const char* names[] = {"click", "coin_spend", "connect", "start", "success1",
-                         "success2", "swish", "timer", "win", "wrong"};
+  const char* names[] = {"click",    "coin_spend", "connect", "start", "success1",
+                         "success2", "swish",      "timer",   "win",   "wrong"};
   std::vector<double> loudness;
   for (const char* name : names) {
     std::string asset = std::string("sfx/") + name + ".ogg";
@@ -496,9 +537,8 @@ TEST_F(AssetTest, ProgressShaderFillsFromTheLeftEdge) {
   eng::GlRenderer renderer;
   ASSERT_TRUE(renderer.Init());
   std::string error;
-  eng::ProgramId program = renderer.CreateProgram(
-      ReadAsset("shaders/vertex.vsh"), ReadAsset("shaders/progress.fsh"),
-      {{"a_position", 0}, {"a_color", 1}, {"a_texCoord", 2}}, &error);
+  eng::ProgramId program = renderer.CreateProgram(ReadAsset("shaders/vertex.vsh"), ReadAsset("shaders/progress.fsh"),
+                                                  {{"a_position", 0}, {"a_color", 1}, {"a_texCoord", 2}}, &error);
   ASSERT_NE(program, 0u) << error;
   int progress = renderer.UniformLocation(program, "u_progress");
   ASSERT_GE(progress, 0);
@@ -647,10 +687,17 @@ TEST_F(AssetTest, EveryPictureLoadsWithAPlausibleSize) {
       EXPECT_LE(w, row.layoutWidth * 2.0f) << "far larger than drawn";
     }
     switch (row.shape) {
-      case PictureRow::Square: EXPECT_NEAR(w, h, 0.05 * w); break;
-      case PictureRow::Portrait: EXPECT_GT(h, w); break;
-      case PictureRow::RoomPanel: EXPECT_NEAR(static_cast<double>(h) / w, 1.2432, 0.03); break;
-      case PictureRow::Any: break;
+      case PictureRow::Square:
+        EXPECT_NEAR(w, h, 0.05 * w);
+        break;
+      case PictureRow::Portrait:
+        EXPECT_GT(h, w);
+        break;
+      case PictureRow::RoomPanel:
+        EXPECT_NEAR(static_cast<double>(h) / w, 1.2432, 0.03);
+        break;
+      case PictureRow::Any:
+        break;
     }
   }
   cache->removeAllTextures();

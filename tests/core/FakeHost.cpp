@@ -104,10 +104,10 @@ void FakeHost::ShowInputBox(const std::string& title, const std::string& text, c
   Record("ShowInputBox", {title, text, current});
 }
 void FakeHost::ShowToast(const std::string& text) { Record("ShowToast", {text}); }
-void FakeHost::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
-                            bool password, bool numeric, bool capitalise, bool autoCorrect) {
-  Record("ShowKeyboard", {I(x), I(y), I(width), I(height), text, B(multiLine), B(password), B(numeric),
-                          B(capitalise), B(autoCorrect)});
+void FakeHost::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine, bool password,
+                            bool numeric, bool capitalise, bool autoCorrect) {
+  Record("ShowKeyboard",
+         {I(x), I(y), I(width), I(height), text, B(multiLine), B(password), B(numeric), B(capitalise), B(autoCorrect)});
 }
 void FakeHost::AddKeyboardText(const std::string& text) { Record("AddKeyboardText", {text}); }
 void FakeHost::HideKeyboard(bool clear, bool notify) { Record("HideKeyboard", {B(clear), B(notify)}); }

@@ -25,7 +25,7 @@ class FakeHost : public HostBridge {
   FakeHost& operator=(const FakeHost&) = delete;
 
   // --- what happened
-  std::vector<Call> calls;               // every non-preference operation, in order
+  std::vector<Call> calls;                 // every non-preference operation, in order
   std::map<std::string, PrefValue> prefs;  // the store; a read under another type answers the default
   int prefReads = 0, prefWrites = 0;
 

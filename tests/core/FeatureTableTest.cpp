@@ -50,7 +50,7 @@ TEST_F(FeatureTable, LevelUpAnnouncesTheFirstNewFeatureInKeyOrder) {
     int before, after;
     const char* want;
   } rows[] = {
-      {3, 4, "feature_spin"}, {1, 8, "feature_all_words"}, {4, 5, ""},
+      {3, 4, "feature_spin"},   {1, 8, "feature_all_words"}, {4, 5, ""},
       {1, 2, "feature_avatar"}, {7, 8, "feature_stats"},     {8, 8, ""},
   };
   for (const Row& r : rows)

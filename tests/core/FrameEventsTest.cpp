@@ -49,7 +49,7 @@ TEST_F(FrameEvents, HandOverFromAnotherThreadDeliversOnceInOrderOnTheNextFrame) 
       VexelUtil::PostNotification(i % 2 ? "on_download_file" : "execute_url_result", std::to_string(i), true);
   });
   poster.join();
-  EXPECT_TRUE(rec.got.empty());  // nothing runs on the posting thread
+  EXPECT_TRUE(rec.got.empty());                  // nothing runs on the posting thread
   EXPECT_GT(eng::Ref::liveCount(), liveBefore);  // the payloads are held while queued
   Frames(1);
   ASSERT_EQ(rec.got.size(), static_cast<size_t>(N));

@@ -27,17 +27,23 @@ TEST_F(FrameScenes, BackRules) {
     const char* name;
     std::vector<SceneType> history;
     int count;
-    Names want;        // history afterwards
-    const char* shown; // screen rebuilt, "" when the application ends
+    Names want;         // history afterwards
+    const char* shown;  // screen rebuilt, "" when the application ends
   } rows[] = {
       {"results back past the game", {SceneRoom, SceneGame, SceneScores}, 1, {"SceneRoom"}, "SceneRoom"},
       {"a first-screen game stays", {SceneGame, SceneScores}, 1, {"SceneGame"}, "SceneGame"},
       {"back from the lobby ends", {SceneRoom}, 1, {}, ""},
       {"zero still skips a game", {SceneRoom, SceneGame}, 0, {"SceneRoom"}, "SceneRoom"},
       {"more than the history ends", {SceneRoom, SceneSettings}, 5, {}, ""},
-      {"settings back to profile", {SceneRoom, SceneProfile, SceneSettings}, 1, {"SceneRoom", "SceneProfile"},
+      {"settings back to profile",
+       {SceneRoom, SceneProfile, SceneSettings},
+       1,
+       {"SceneRoom", "SceneProfile"},
        "SceneProfile"},
-      {"two back", {SceneRoom, SceneSettings, SceneProfile, SceneStats}, 2, {"SceneRoom", "SceneSettings"},
+      {"two back",
+       {SceneRoom, SceneSettings, SceneProfile, SceneStats},
+       2,
+       {"SceneRoom", "SceneSettings"},
        "SceneSettings"},
   };
   for (const Row& r : rows) {

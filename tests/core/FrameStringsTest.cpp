@@ -78,11 +78,20 @@ TEST(FrameStrings, FormatNumberInsertsOneSeparatorOrAbbreviates) {
     bool abbreviate;
     const char* want;
   } rows[] = {
-      {999, false, "999"},         {1000, false, "1 000"},     {12345, true, "12 345"},
-      {99999, true, "99 999"},     {100000, true, "100k"},     {123456, true, "123k"},
-      {123456, false, "123 456"},  {999999, false, "999 999"}, {1000000, false, "1M"},
-      {2500000, true, "2M"},       {0, false, "0"},            {-5, false, "-5"},
-      {-123456, true, "-123456"},  {2147483647, false, "2147M"},
+      {999, false, "999"},
+      {1000, false, "1 000"},
+      {12345, true, "12 345"},
+      {99999, true, "99 999"},
+      {100000, true, "100k"},
+      {123456, true, "123k"},
+      {123456, false, "123 456"},
+      {999999, false, "999 999"},
+      {1000000, false, "1M"},
+      {2500000, true, "2M"},
+      {0, false, "0"},
+      {-5, false, "-5"},
+      {-123456, true, "-123456"},
+      {2147483647, false, "2147M"},
   };
   for (const Row& r : rows) EXPECT_EQ(V::FormatNumber(r.n, r.abbreviate), r.want) << r.n << " " << r.abbreviate;
 }
@@ -103,11 +112,8 @@ TEST(FrameStrings, TimeTextsTruncateTowardZero) {
     float s;
     const char *mmss, *ms;
   } rows[] = {
-      {75.9f, "1:15", "1m 15s"},
-      {59.99f, "0:59", "0m 59s"},
-      {600.0f, "10:00", "10m 00s"},
-      {0.0f, "0:00", "0m 00s"},
-      {3599.0f, "59:59", "59m 59s"},
+      {75.9f, "1:15", "1m 15s"}, {59.99f, "0:59", "0m 59s"},    {600.0f, "10:00", "10m 00s"},
+      {0.0f, "0:00", "0m 00s"},  {3599.0f, "59:59", "59m 59s"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(V::GetTimeMinsSecs(r.s), r.mmss) << r.s;

@@ -6,10 +6,10 @@
 
 #include <utility>
 
+#include "app/SceneFactory.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
-#include "app/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "tests/core/FakeHost.h"
 
@@ -17,9 +17,7 @@
 // can tell screens apart whichever real screens have joined the scene table.
 class PlaceholderScreens {
  public:
-  PlaceholderScreens() {
-    Fill(std::make_integer_sequence<int, kTypes>());
-  }
+  PlaceholderScreens() { Fill(std::make_integer_sequence<int, kTypes>()); }
   ~PlaceholderScreens() {
     for (int t = 0; t < kTypes; ++t) SceneFactory::Set(static_cast<SceneType>(t), saved_[t]);
   }
@@ -29,7 +27,9 @@ class PlaceholderScreens {
  private:
   static constexpr int kTypes = SceneStats + 1;
   template <int T>
-  static eng::Scene* Named() { return SceneFactory::Placeholder(SceneTypeName(T)); }
+  static eng::Scene* Named() {
+    return SceneFactory::Placeholder(SceneTypeName(T));
+  }
   template <int... T>
   void Fill(std::integer_sequence<int, T...>) {
     ((saved_[T] = SceneFactory::Set(static_cast<SceneType>(T), &Named<T>)), ...);

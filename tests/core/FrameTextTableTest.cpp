@@ -14,9 +14,8 @@ class FrameTextTable : public ::testing::Test {
   void SetUp() override {
     savedRoot_ = eng::FileUtils::getAssetRoot();
     savedStrings_ = MyStrings;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("frame-text-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("frame-text-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     eng::FileUtils::setAssetRoot(dir_.string());
   }
@@ -26,29 +25,28 @@ class FrameTextTable : public ::testing::Test {
     IsGooglePlay = true;
     std::filesystem::remove_all(dir_);
   }
-  void Write(const std::string& bytes) {
-    std::ofstream(dir_ / "strings-en.txt", std::ios::binary) << bytes;
-  }
+  void Write(const std::string& bytes) { std::ofstream(dir_ / "strings-en.txt", std::ios::binary) << bytes; }
   std::filesystem::path dir_;
   std::string savedRoot_;
   std::map<std::string, std::string> savedStrings_;
 };
 
 TEST_F(FrameTextTable, EntryRules) {
-  Write("msg_ok=OK\n"
-        "two=first=second\n"
-        "empty=\n"
-        "no equals sign\n"
-        "\n"
-        "dup=old\n"
-        "dup=new\n"
-        " spaced key = kept as is \n"
-        "Case=Upper\n"
-        "case=lower\n"
-        "=no key\n"
-        "multi=Line one|Line two {level}\n"
-        "utf8=Zo\xc3\xab \xf0\x9f\x98\x80\n"
-        "last=no newline at the end");
+  Write(
+      "msg_ok=OK\n"
+      "two=first=second\n"
+      "empty=\n"
+      "no equals sign\n"
+      "\n"
+      "dup=old\n"
+      "dup=new\n"
+      " spaced key = kept as is \n"
+      "Case=Upper\n"
+      "case=lower\n"
+      "=no key\n"
+      "multi=Line one|Line two {level}\n"
+      "utf8=Zo\xc3\xab \xf0\x9f\x98\x80\n"
+      "last=no newline at the end");
   MyStrings = {{"stale", "from before"}};
   VexelUtil::InitStrings();
   const std::map<std::string, std::string> want = {

@@ -22,9 +22,10 @@ struct Seen {
   ~Seen() { eng::NotificationCenter::getInstance()->removeAllObservers(this); }
 };
 
-const std::vector<std::string> AllEvents = {"socket_msg",   "dialog_ok",       "keyboard_text_changed",
-                                            "keyboard_closed", "edittext_closed", "grabbed_photo",
-                                            "on_download_file", "my_event",     "onResume", "onPause"};
+const std::vector<std::string> AllEvents = {"socket_msg",       "dialog_ok",       "keyboard_text_changed",
+                                            "keyboard_closed",  "edittext_closed", "grabbed_photo",
+                                            "on_download_file", "my_event",        "onResume",
+                                            "onPause"};
 
 TEST_F(HostCallbacksTest, EachCallbackStoresItsTextAndPostsItsEvent) {
   struct Row {
@@ -149,10 +150,11 @@ TEST_F(HostCallbacksTest, MalformedCallsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(HostCallbacksTest, EveryCallbackCanBeCalledByName) {
-  const std::vector<std::string> want = {
-      "jniInit", "CPlusOnResume", "CPlusOnPause", "IABInfo", "IABCallback", "SocketMsg", "DialogOK",
-      "KeyboardTextChanged", "KeyboardClosed", "EditTextClosed", "GrabbedPhotoCallback",
-      "DownloadFileResult", "OnDownloadFile", "PostNotification"};
+  const std::vector<std::string> want = {"jniInit",        "CPlusOnResume",        "CPlusOnPause",
+                                         "IABInfo",        "IABCallback",          "SocketMsg",
+                                         "DialogOK",       "KeyboardTextChanged",  "KeyboardClosed",
+                                         "EditTextClosed", "GrabbedPhotoCallback", "DownloadFileResult",
+                                         "OnDownloadFile", "PostNotification"};
   std::vector<std::string> names = HostCallbacks::Names();
   std::sort(names.begin(), names.end());
   std::vector<std::string> sorted = want;

@@ -47,8 +47,8 @@ TEST_F(HostOps, LaunchPurchaseShowsTheBusyStateBeforeAskingTheHost) {
   EXPECT_TRUE(busyAtEvent);
   EXPECT_TRUE(opsAtEvent.empty());
   EXPECT_EQ(SKU_LAST, "coins_3000");
-  EXPECT_EQ(host.calls, (std::vector<Call>{{"AnalyticsRecordEvent", {"Purchase:coins_3000"}},
-                                           {"LaunchPurchase", {"coins_3000"}}}));
+  EXPECT_EQ(host.calls,
+            (std::vector<Call>{{"AnalyticsRecordEvent", {"Purchase:coins_3000"}}, {"LaunchPurchase", {"coins_3000"}}}));
   VexelUtil::SetPurchaseOn(false);
   EXPECT_FALSE(IsPurchaseOn);
 }
@@ -123,10 +123,10 @@ namespace {
 TEST_F(HostOps, WebRequestAnswersBecomeTaggedEvents) {
   std::vector<std::string> got;
   eng::NotificationCenter::getInstance()->addObserver(
-      this, [&](eng::Ref* p) { got.push_back(static_cast<eng::RefString*>(p)->getString()); },
-      "execute_url_result");
+      this, [&](eng::Ref* p) { got.push_back(static_cast<eng::RefString*>(p)->getString()); }, "execute_url_result");
   int sent = 0;
-  eng::NotificationCenter::getInstance()->addObserver(this, [&](eng::Ref*) { sent++; }, "execute_url");
+  eng::NotificationCenter::getInstance()->addObserver(
+      this, [&](eng::Ref*) { sent++; }, "execute_url");
 
   eng::HttpResponse ok;
   ok.tag = "news";

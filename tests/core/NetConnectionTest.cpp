@@ -60,7 +60,8 @@ TEST_F(NetConnection, OnlyAGreetingAtPositionZeroChangesTheState) {
 
 TEST_F(NetConnection, StateTable) {
   int connectingPosts = 0;
-  eng::NotificationCenter::getInstance()->addObserver(this, [&](eng::Ref*) { connectingPosts++; }, "isConnecting");
+  eng::NotificationCenter::getInstance()->addObserver(
+      this, [&](eng::Ref*) { connectingPosts++; }, "isConnecting");
   // Idle, disconnect forgetting the room: JoinId cleared, host not called.
   JoinId = "room:2";
   VexelUtil::SocketDisconnect(true);
@@ -106,7 +107,8 @@ class NetNoNetwork : public NetConnection {
  protected:
   void SetUp() override {
     NetConnection::SetUp();
-    bar = CommonLayer::create(100, [](eng::Node*) {}, false, true);
+    bar = CommonLayer::create(
+        100, [](eng::Node*) {}, false, true);
     Run(bar);
     JoinId = "room:1";
     VexelUtil::SocketConnect();

@@ -29,8 +29,8 @@ class ScreenGame : public ScreenTest {
     ScreenTest::TearDown();
   }
   // Opens the game screen on a new game and lets the board drop in.
-  GameLayer* Open(const std::string& room = "1", const std::string& words = Words,
-                  const std::string& letters = Letters, const std::string& players = "0`Me`3`m3~1`Opp`4`m2") {
+  GameLayer* Open(const std::string& room = "1", const std::string& words = Words, const std::string& letters = Letters,
+                  const std::string& players = "0`Me`3`m3~1`Opp`4`m2") {
     std::string tiles(letters.size(), '0');
     MyGame::SetCurrent(new MyGame(room, room + "_1", letters, tiles, words, players, 0));
     VexelUtil::NextScene(SceneGame, "", TransitionNone);

@@ -11,9 +11,8 @@ class UiDialog : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    dialog = DialogLayer::create([this](eng::Node* sender) {
-      answered.push_back(static_cast<DialogLayer*>(sender)->clickedNo);
-    });
+    dialog = DialogLayer::create(
+        [this](eng::Node* sender) { answered.push_back(static_cast<DialogLayer*>(sender)->clickedNo); });
     Run(dialog);
   }
   eng::Label* Title() {

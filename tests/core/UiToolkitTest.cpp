@@ -53,8 +53,8 @@ TEST_F(UiToolkit, LinearAnimatorFollowsTheClock) {
 
 TEST_F(UiToolkit, MultiLineTextStepsDownByHeightAndGap) {
   eng::Node* parent = eng::Node::create();
-  eng::Label* last = Ui::AddText(parent, "one|two two|three", "", eng::Vec2(10, 500), 0, 0.5f,
-                                 eng::Vec2(0.5f, 0.5f), eng::TextAlignment::Center, eng::Color3B::White, 3);
+  eng::Label* last = Ui::AddText(parent, "one|two two|three", "", eng::Vec2(10, 500), 0, 0.5f, eng::Vec2(0.5f, 0.5f),
+                                 eng::TextAlignment::Center, eng::Color3B::White, 3);
   ASSERT_EQ(parent->getChildrenCount(), 3u);
   EXPECT_EQ(last, parent->getChildren()[2]);
   float y = 500;
@@ -66,9 +66,9 @@ TEST_F(UiToolkit, MultiLineTextStepsDownByHeightAndGap) {
   EXPECT_FLOAT_EQ(Ui::AddTextReturnY(parent, "one|two two|three", "", eng::Vec2(10, 500), 0, 0.5f,
                                      eng::Vec2(0.5f, 0.5f), eng::Color3B::White, 0),
                   y);
-  EXPECT_EQ(Ui::AddText(parent, "", "", eng::Vec2(), 0, 1, eng::Vec2(), eng::TextAlignment::Left,
-                        eng::Color3B::White, 0),
-            nullptr);
+  EXPECT_EQ(
+      Ui::AddText(parent, "", "", eng::Vec2(), 0, 1, eng::Vec2(), eng::TextAlignment::Left, eng::Color3B::White, 0),
+      nullptr);
   // Keys are looked up.
   MyStrings["greet"] = "Hello";
   EXPECT_EQ(Ui::AddText(parent, "greet", "", eng::Vec2(), 1, eng::Vec2(), eng::Color3B::White, 0)->getString(),
@@ -76,10 +76,10 @@ TEST_F(UiToolkit, MultiLineTextStepsDownByHeightAndGap) {
 }
 
 TEST_F(UiToolkit, ShadowOpacityDependsOnTheShadowsRed) {
-  MyLabelShadow* soft = MyLabelShadow::create("12", "", 1, eng::Vec2(0.5f, 0.5f), eng::Color3B::White,
-                                              eng::Color3B(0, 50, 50), 7);
-  MyLabelShadow* solid = MyLabelShadow::create("12", "", 1, eng::Vec2(0.5f, 0.5f), eng::Color3B::White,
-                                               eng::Color3B(1, 0, 0), 7);
+  MyLabelShadow* soft =
+      MyLabelShadow::create("12", "", 1, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B(0, 50, 50), 7);
+  MyLabelShadow* solid =
+      MyLabelShadow::create("12", "", 1, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B(1, 0, 0), 7);
   EXPECT_EQ(soft->shadowLabel->getOpacity(), 100);
   EXPECT_EQ(solid->shadowLabel->getOpacity(), 255);
   EXPECT_EQ(soft->shadowLabel->getPosition(), eng::Vec2(7, -7));

@@ -10,9 +10,12 @@ namespace {
 class UiTopBar : public ScreenTest {
  protected:
   void Make(bool showPlayer, bool showBar) {
-    bar = CommonLayer::create(1500 * MyScaleFull, [this](eng::Node* sender) {
-      if (sender == bar && bar->Stepping()) stepped.push_back(bar->Stepping()->value);
-    }, showPlayer, showBar);
+    bar = CommonLayer::create(
+        1500 * MyScaleFull,
+        [this](eng::Node* sender) {
+          if (sender == bar && bar->Stepping()) stepped.push_back(bar->Stepping()->value);
+        },
+        showPlayer, showBar);
     Run(bar);
   }
   eng::Rect CoinRect() {
@@ -107,7 +110,9 @@ TEST_F(UiStore, RowsTitlesAndPrices) {
     const char* title;
     std::vector<std::string> left;
   } cases[] = {
-      {BalanceCoins, false, "MORE COINS!",
+      {BalanceCoins,
+       false,
+       "MORE COINS!",
        {"3 000  COINS", "8 000  COINS", "20 000  COINS", "60 000  COINS", "140 000  COINS"}},
       {BalanceCoins, true, "Not Enough Coins!", {}},
       {BalanceHints, true, "MORE HINTS!", {"10 HINTS", "45 HINTS", "125 HINTS", "200 HINTS"}},

@@ -69,8 +69,8 @@ class Driver {
         buffered_.erase(0, nl + 1);
         return Json::parse(answer, nullptr, false);
       }
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                         .count());
+      int left = int(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
       if (left <= 0) return Json();
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) return Json();
@@ -119,7 +119,8 @@ class Driver {
     std::string file = node.value("file", "");
     if (file == "gfx/tile.png" || file == "gfx/tile_selected.png" || file == "gfx/tile_start.png") {
       const Json& r = node["rect"];
-      out->push_back({r["x"].get<double>() + r["w"].get<double>() / 2, r["y"].get<double>() + r["h"].get<double>() / 2});
+      out->push_back(
+          {r["x"].get<double>() + r["w"].get<double>() / 2, r["y"].get<double>() + r["h"].get<double>() / 2});
     }
     if (node.contains("children"))
       for (const auto& c : node["children"]) Walk(c, out);

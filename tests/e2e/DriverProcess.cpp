@@ -91,9 +91,7 @@ std::string DriverProcess::SendRaw(const std::string& line) {
   }
 }
 
-Json DriverProcess::Send(const Json& command) {
-  return Json::parse(SendRaw(command.dump()), nullptr, false);
-}
+Json DriverProcess::Send(const Json& command) { return Json::parse(SendRaw(command.dump()), nullptr, false); }
 
 int DriverProcess::WaitExit(int timeoutSeconds) {
   if (pid_ <= 0) return exitStatus_;

@@ -61,8 +61,8 @@ TEST(HostOptions, WithoutGeneratedAssetsTheDemoFallsBackToFlatTilesAndSystemFont
 }
 
 TEST(HostOptions, BadArgumentsStopTheProgramWithUsage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--size", "10x10"}, {"--size", "540"}, {"--size", "540x960x2"}, {"--size"}, {"--no-such-flag"}, {"stray"}};
+  const std::vector<std::vector<std::string>> cases = {{"--size", "10x10"}, {"--size", "540"},  {"--size", "540x960x2"},
+                                                       {"--size"},          {"--no-such-flag"}, {"stray"}};
   for (const auto& args : cases) {
     DriverProcess p(args);
     EXPECT_EQ(p.WaitExit(), 2) << args[0] << (args.size() > 1 ? " " + args[1] : "");

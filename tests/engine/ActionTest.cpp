@@ -24,7 +24,7 @@ class ActionTest : public EngineTest {
   // Starts the action, runs its start frame (no time counts on it), then frames up to `seconds`.
   void RunFor(Node* n, Action* a, double seconds) {
     n->runAction(a);
-    Frame(0.5);  // time before the action existed: must not count
+    Frame(0.5);                    // time before the action existed: must not count
     const double step = 1.0 / 64;  // exact in binary, so frame sums hit the table's times
     for (double t = 0; t + 1e-9 < seconds; t += step) Frame(step);
   }
@@ -41,19 +41,20 @@ TEST_F(ActionTest, EachActionReachesItsValuesAtGivenTimes) {
   };
   auto none = [](Node*) {};
   const Case cases[] = {
-      {"MoveTo half way", [](Node* n) { n->setPosition(10, 10); }, [] { return MoveTo::create(1, Vec2(30, 50)); },
-       0.5, [](Node* n) { return n->getPositionY(); }, 30},
-      {"MoveTo at the end", [](Node* n) { n->setPosition(10, 10); }, [] { return MoveTo::create(1, Vec2(30, 50)); },
-       2, [](Node* n) { return n->getPositionX(); }, 30},
-      {"MoveBy a quarter", [](Node* n) { n->setPosition(100, 0); }, [] { return MoveBy::create(2, Vec2(-40, 0)); },
-       0.5, [](Node* n) { return n->getPositionX(); }, 90},
+      {"MoveTo half way", [](Node* n) { n->setPosition(10, 10); }, [] { return MoveTo::create(1, Vec2(30, 50)); }, 0.5,
+       [](Node* n) { return n->getPositionY(); }, 30},
+      {"MoveTo at the end", [](Node* n) { n->setPosition(10, 10); }, [] { return MoveTo::create(1, Vec2(30, 50)); }, 2,
+       [](Node* n) { return n->getPositionX(); }, 30},
+      {"MoveBy a quarter", [](Node* n) { n->setPosition(100, 0); }, [] { return MoveBy::create(2, Vec2(-40, 0)); }, 0.5,
+       [](Node* n) { return n->getPositionX(); }, 90},
       {"ScaleTo half way", none, [] { return ScaleTo::create(1, 3); }, 0.5, [](Node* n) { return n->getScaleX(); }, 2},
       {"ScaleTo x and y", none, [] { return ScaleTo::create(1, 2, 5); }, 1, [](Node* n) { return n->getScaleY(); }, 5},
-      {"RotateTo takes the short way", [](Node* n) { n->setRotation(350); },
-       [] { return RotateTo::create(1, 10); }, 0.5, [](Node* n) { return n->getRotation(); }, 360},
-      {"RotateTo from a big angle", [](Node* n) { n->setRotation(-200); },
-       [] { return RotateTo::create(1, 0); }, 1, [](Node* n) { return std::fmod(n->getRotation() + 720, 360.f); }, 0},
-      {"RotateBy", none, [] { return RotateBy::create(1, -90); }, 0.25, [](Node* n) { return n->getRotation(); }, -22.5f},
+      {"RotateTo takes the short way", [](Node* n) { n->setRotation(350); }, [] { return RotateTo::create(1, 10); },
+       0.5, [](Node* n) { return n->getRotation(); }, 360},
+      {"RotateTo from a big angle", [](Node* n) { n->setRotation(-200); }, [] { return RotateTo::create(1, 0); }, 1,
+       [](Node* n) { return std::fmod(n->getRotation() + 720, 360.f); }, 0},
+      {"RotateBy", none, [] { return RotateBy::create(1, -90); }, 0.25, [](Node* n) { return n->getRotation(); },
+       -22.5f},
       {"FadeTo a quarter", none, [] { return FadeTo::create(1, 55); }, 0.25,
        [](Node* n) { return float(n->getOpacity()); }, 205},
       {"FadeOut half way", none, [] { return FadeOut::create(0.5f); }, 0.25,
@@ -66,12 +67,10 @@ TEST_F(ActionTest, EachActionReachesItsValuesAtGivenTimes) {
        [] { return TintTo::create(1, 200, 100, 50); }, 1, [](Node* n) { return float(n->getColor().b); }, 50},
       {"DelayTime changes nothing", [](Node* n) { n->setPosition(5, 5); }, [] { return DelayTime::create(1); }, 0.5,
        [](Node* n) { return n->getPositionX(); }, 5},
-      {"EaseOut rate 2 at a quarter", none,
-       [] { return EaseOut::create(MoveTo::create(1, Vec2(100, 0)), 2); }, 0.25,
+      {"EaseOut rate 2 at a quarter", none, [] { return EaseOut::create(MoveTo::create(1, Vec2(100, 0)), 2); }, 0.25,
        [](Node* n) { return n->getPositionX(); }, 50},
-      {"EaseBounceOut ends at the target", none,
-       [] { return EaseBounceOut::create(MoveBy::create(1, Vec2(0, 80))); }, 1,
-       [](Node* n) { return n->getPositionY(); }, 80},
+      {"EaseBounceOut ends at the target", none, [] { return EaseBounceOut::create(MoveBy::create(1, Vec2(0, 80))); },
+       1, [](Node* n) { return n->getPositionY(); }, 80},
       {"Repeat three times", none, [] { return Repeat::create(MoveBy::create(0.25f, Vec2(4, 0)), 3); }, 2,
        [](Node* n) { return n->getPositionX(); }, 12},
   };
@@ -87,8 +86,8 @@ TEST_F(ActionTest, EachActionReachesItsValuesAtGivenTimes) {
 
 TEST_F(ActionTest, EaseCurvesAtTheirKeyPoints) {
   EXPECT_FLOAT_EQ(EaseBounceOut::curve(0), 0);
-  EXPECT_NEAR(EaseBounceOut::curve(1 / 2.75f), 1, 1e-5);  // the first landing
-  EXPECT_NEAR(EaseBounceOut::curve(1.5f / 2.75f), 0.75f, 1e-5);     // top of the first hop
+  EXPECT_NEAR(EaseBounceOut::curve(1 / 2.75f), 1, 1e-5);         // the first landing
+  EXPECT_NEAR(EaseBounceOut::curve(1.5f / 2.75f), 0.75f, 1e-5);  // top of the first hop
   EXPECT_NEAR(EaseBounceOut::curve(2.25f / 2.75f), 0.9375f, 1e-5);
   EXPECT_FLOAT_EQ(EaseBounceOut::curve(1), 1);
   for (float p : {0.3f, 0.45f}) {
@@ -144,12 +143,12 @@ TEST_F(ActionTest, SequenceHandsLeftoverTimeOnAndRunsEveryStepOnceInOrder) {
   n->runAction(Sequence::create({MoveBy::create(0.1f, Vec2(10, 0)), CallFunc::create([&] { calls.push_back("a"); }),
                                  MoveBy::create(0.1f, Vec2(0, 10)), DelayTime::create(0.05f),
                                  CallFunc::create([&] { calls.push_back("b"); }), ScaleTo::create(0.2f, 2)}));
-  Frame();       // the start frame
-  Frame(0.15);   // passes the first move and call, then half of the second move
+  Frame();      // the start frame
+  Frame(0.15);  // passes the first move and call, then half of the second move
   EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
   EXPECT_NEAR(n->getPositionX(), 10, 1e-4);
   EXPECT_NEAR(n->getPositionY(), 5, 1e-3);
-  Frame(5);      // one long frame: everything else, once
+  Frame(5);  // one long frame: everything else, once
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
   EXPECT_NEAR(n->getPositionY(), 10, 1e-4);
   EXPECT_FLOAT_EQ(n->getScaleX(), 2);
@@ -215,11 +214,12 @@ TEST_F(ActionTest, ActionsMayRemoveTheirNodeMidSequence) {
   Node* parent = n->getParent();
   bool after = false;
   // RemoveSelf, and a call-back that removes the node itself, both in the middle of sequences.
-  n->runAction(Sequence::create({DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { after = true; })}));
+  n->runAction(
+      Sequence::create({DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { after = true; })}));
   Node* m = Node::create();
   parent->addChild(m);
-  m->runAction(Sequence::create({CallFunc::create([m] { m->removeFromParentAndCleanup(true); }),
-                                 MoveBy::create(1, Vec2(5, 5))}));
+  m->runAction(Sequence::create(
+      {CallFunc::create([m] { m->removeFromParentAndCleanup(true); }), MoveBy::create(1, Vec2(5, 5))}));
   m->runAction(FadeOut::create(1));
   Frame();
   Frame(0.5);

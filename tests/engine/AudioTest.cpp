@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -156,12 +156,14 @@ TEST(AudioChild, DISABLED_CacheAndPoolOnTheNullDevice) {
   EXPECT_EQ(SoundPlayer::CachedCount(), 0u);
 }
 
-
 // --- tests
 
 TEST(Audio, PanReachesTheMixOnTheNamedSide) {
   if (Tone().empty()) GTEST_SKIP() << "sox cannot write Ogg Vorbis here";
-  struct Case { const char* pan; bool leftLouder; };
+  struct Case {
+    const char* pan;
+    bool leftLouder;
+  };
   for (Case c : {Case{"-1", true}, Case{"1", false}}) {
     std::string wav = TempDir() + "/mix" + c.pan + ".wav";
     std::string conf = WriteFile(std::string("alsoft") + c.pan + ".conf",
@@ -169,7 +171,8 @@ TEST(Audio, PanReachesTheMixOnTheNamedSide) {
     std::remove(wav.c_str());
     ASSERT_EQ(RunChild("AudioChild.DISABLED_PlayToneWithPanFromEnvironment",
                        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, std::string("GLYPH_TEST_PAN=") + c.pan}),
-              0) << "pan " << c.pan;
+              0)
+        << "pan " << c.pan;
     double left = 0, right = 0;
     ASSERT_TRUE(ChannelEnergy(wav, &left, &right)) << "no recording for pan " << c.pan;
     EXPECT_GT(left + right, 1e5) << "the tone is not in the mix, pan " << c.pan;
@@ -183,9 +186,7 @@ TEST(Audio, PanReachesTheMixOnTheNamedSide) {
 
 TEST(Audio, WithoutADeviceEffectsPlaySilently) {
   if (Tone().empty()) GTEST_SKIP() << "sox cannot write Ogg Vorbis here";
-  EXPECT_EQ(RunChild("AudioChild.DISABLED_NoDeviceIsSilentButStillJudgesFiles",
-                     {"ALSOFT_DRIVERS=no-such-driver"}),
-            0);
+  EXPECT_EQ(RunChild("AudioChild.DISABLED_NoDeviceIsSilentButStillJudgesFiles", {"ALSOFT_DRIVERS=no-such-driver"}), 0);
 }
 
 TEST(Audio, BadFilesAreRefusedWithOneLineEach) {
@@ -196,7 +197,10 @@ TEST(Audio, BadFilesAreRefusedWithOneLineEach) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     truncated = all.substr(0, 120);
   }
-  struct Case { const char* name; std::string path; };
+  struct Case {
+    const char* name;
+    std::string path;
+  };
   const Case cases[] = {
       {"missing", TempDir() + "/missing.ogg"},
       {"empty", WriteFile("empty.ogg", "")},

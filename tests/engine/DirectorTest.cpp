@@ -157,7 +157,8 @@ TEST_F(DirectorTest, ASessionOfScreensLeavesNothingBehind) {
     screen->runAction(RepeatForever::create(RotateBy::create(1, 90)));
     screen->schedule([](float) {}, "tick", 0.1f);
     int observer;
-    NotificationCenter::getInstance()->addObserver(&observer, [](Ref*) {}, "ev");
+    NotificationCenter::getInstance()->addObserver(
+        &observer, [](Ref*) {}, "ev");
     NotificationCenter::getInstance()->removeObserver(&observer, "ev");
     director()->replaceScene(round == 1 ? static_cast<Scene*>(TransitionCrossFade::create(0.5f, s)) : s);
     for (int i = 0; i < 40; i++) Frame();

@@ -26,11 +26,11 @@ TEST_F(DrawTest, SpriteQuadIsTransformedOnTheCpuTintedAndPremultiplied) {
   EXPECT_EQ(d.texture, s->getTexture()->getId());
   EXPECT_EQ(d.blend, BlendFunc());
   const Quad& q = d.quads[0];
-  EXPECT_FLOAT_EQ(q.v[0].x, 60);   // 100 − 40 (half of 80)
+  EXPECT_FLOAT_EQ(q.v[0].x, 60);  // 100 − 40 (half of 80)
   EXPECT_FLOAT_EQ(q.v[0].y, 30);
   EXPECT_FLOAT_EQ(q.v[2].x, 140);
   EXPECT_FLOAT_EQ(q.v[2].y, 70);
-  EXPECT_FLOAT_EQ(q.v[0].v, 1);    // bottom edge samples the last picture row
+  EXPECT_FLOAT_EQ(q.v[0].v, 1);  // bottom edge samples the last picture row
   EXPECT_FLOAT_EQ(q.v[3].v, 0);
   EXPECT_EQ(q.v[0].g, 128);
   EXPECT_EQ(q.v[0].b, 0);
@@ -144,7 +144,7 @@ TEST_F(DrawTest, RenderTextureDrawsNodesIntoItsTargetWithTheirBlendAndShowsThemF
   EXPECT_EQ(d[1].target, rt->getTargetId());
   EXPECT_EQ(d[1].blend, (BlendFunc{BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}));
   EXPECT_FLOAT_EQ(d[1].quads[0].v[0].x, 18.5f);  // target pixels, not the window's
-  EXPECT_EQ(null()->stats().clears, 2);  // the scene's frame, then the picture
+  EXPECT_EQ(null()->stats().clears, 2);          // the scene's frame, then the picture
 
   rt->setPosition(270, 480);
   scene->addChild(rt);

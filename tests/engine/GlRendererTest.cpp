@@ -74,24 +74,34 @@ TEST_F(GlRendererTest, EveryBlendFactorCombinesSourceAndDestinationAsGlDefines) 
   const float src[4] = {100 / 255.f, 50 / 255.f, 150 / 255.f, 200 / 255.f};
   auto factor = [&](BlendFactor f, int k) -> float {
     switch (f) {
-      case BlendFactor::Zero: return 0;
-      case BlendFactor::One: return 1;
-      case BlendFactor::SrcColor: return src[k];
-      case BlendFactor::OneMinusSrcColor: return 1 - src[k];
-      case BlendFactor::DstColor: return dst[k];
-      case BlendFactor::OneMinusDstColor: return 1 - dst[k];
-      case BlendFactor::SrcAlpha: return src[3];
-      case BlendFactor::OneMinusSrcAlpha: return 1 - src[3];
-      case BlendFactor::DstAlpha: return dst[3];
-      case BlendFactor::OneMinusDstAlpha: return 1 - dst[3];
+      case BlendFactor::Zero:
+        return 0;
+      case BlendFactor::One:
+        return 1;
+      case BlendFactor::SrcColor:
+        return src[k];
+      case BlendFactor::OneMinusSrcColor:
+        return 1 - src[k];
+      case BlendFactor::DstColor:
+        return dst[k];
+      case BlendFactor::OneMinusDstColor:
+        return 1 - dst[k];
+      case BlendFactor::SrcAlpha:
+        return src[3];
+      case BlendFactor::OneMinusSrcAlpha:
+        return 1 - src[3];
+      case BlendFactor::DstAlpha:
+        return dst[3];
+      case BlendFactor::OneMinusDstAlpha:
+        return 1 - dst[3];
     }
     return -1;
   };
-  const BlendFactor all[] = {BlendFactor::Zero, BlendFactor::One, BlendFactor::SrcColor,
-                             BlendFactor::OneMinusSrcColor, BlendFactor::DstColor,
-                             BlendFactor::OneMinusDstColor, BlendFactor::SrcAlpha,
-                             BlendFactor::OneMinusSrcAlpha, BlendFactor::DstAlpha,
-                             BlendFactor::OneMinusDstAlpha};
+  const BlendFactor all[] = {BlendFactor::Zero,     BlendFactor::One,
+                             BlendFactor::SrcColor, BlendFactor::OneMinusSrcColor,
+                             BlendFactor::DstColor, BlendFactor::OneMinusDstColor,
+                             BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha,
+                             BlendFactor::DstAlpha, BlendFactor::OneMinusDstAlpha};
   // Each factor once as source (against OneMinusSrcAlpha) and once as destination (against One).
   std::vector<BlendFunc> cases;
   for (BlendFactor f : all) cases.push_back({f, BlendFactor::OneMinusSrcAlpha});
@@ -224,7 +234,7 @@ TEST_F(GlRendererTest, TextureFirstRowIsTopAndVertexColourTints) {
   std::vector<uint8_t> column;  // a read of several rows comes back top row first
   ASSERT_TRUE(renderer.ReadOpaquePixels(2, 0, 1, 32, &column));
   ASSERT_EQ(column.size(), 32u * 4);
-  EXPECT_EQ(column[0], 255);       // top: red
+  EXPECT_EQ(column[0], 255);           // top: red
   EXPECT_EQ(column[31 * 4 + 2], 255);  // bottom: blue
   EXPECT_EQ(renderer.CreateTexture(0, 4, texels), 0u);
   EXPECT_EQ(renderer.CreateTexture(GlRenderer::MaxTextureSide + 1, 1, texels), 0u);
@@ -269,11 +279,11 @@ TEST_F(GlRendererTest, QuadsBatchUntilStateChangesAndLongRunsAreSplit) {
   for (size_t i = 0; i < GlRenderer::MaxBatchQuads + 10; ++i) {
     many.push_back(Rect(0, 0, 1, 1, 255, 255, 255, 255));
   }
-  many.back() = Rect(63, 63, 64, 64, 0, 255, 0, 255);  // the last quad must still be drawn
+  many.back() = Rect(63, 63, 64, 64, 0, 255, 0, 255);               // the last quad must still be drawn
   renderer.DrawQuads(many.data(), many.size(), 0, BlendFunc{}, 0);  // 2 draws
   Quad q = Rect(2, 2, 3, 3, 255, 255, 255, 255);
-  renderer.DrawQuads(&q, 1, 0, BlendFunc{}, 0);    // joins the open batch
-  renderer.DrawQuads(&q, 1, tex, BlendFunc{}, 0);  // texture change: 3
+  renderer.DrawQuads(&q, 1, 0, BlendFunc{}, 0);                                           // joins the open batch
+  renderer.DrawQuads(&q, 1, tex, BlendFunc{}, 0);                                         // texture change: 3
   renderer.DrawQuads(&q, 1, tex, BlendFunc{BlendFactor::SrcAlpha, BlendFactor::One}, 0);  // blend: 4
   renderer.EndFrame();
   EXPECT_EQ(renderer.DrawCallsThisFrame(), 4);

@@ -44,9 +44,7 @@ class LoopbackServer {
     close(fd_);
     if (thread_.joinable()) thread_.join();
   }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
 
  private:
@@ -68,13 +66,18 @@ class LoopbackServer {
       }
       if (path == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::string status = "200 OK", body;
-      if (path == "/ok" || path == "/slow") body = "hello";
-      else if (path == "/caret") body = "a^b^c";
-      else if (path == "/big") body.assign(HttpClient::MaxBodyBytes + 1, 'x');
-      else if (path == "/limit") body.assign(HttpClient::MaxBodyBytes, 'y');
-      else status = "404 Not Found", body = "nothing here";
-      std::string head = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                         "\r\nConnection: close\r\n\r\n";
+      if (path == "/ok" || path == "/slow")
+        body = "hello";
+      else if (path == "/caret")
+        body = "a^b^c";
+      else if (path == "/big")
+        body.assign(HttpClient::MaxBodyBytes + 1, 'x');
+      else if (path == "/limit")
+        body.assign(HttpClient::MaxBodyBytes, 'y');
+      else
+        status = "404 Not Found", body = "nothing here";
+      std::string head =
+          "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
       std::string all = head + body;
       size_t sent = 0;
       while (sent < all.size()) {
@@ -123,12 +126,9 @@ TEST_F(HttpClientTest, OutcomesByStatusAndBodySizeArriveInOrderOnTheMainThread) 
     const char* body;  // checked when not null
   };
   const Case cases[] = {
-      {"/ok", true, 200, 5, "hello"},
-      {"/caret", true, 200, 5, "a^b^c"},
-      {"/missing", false, 404, 0, ""},
-      {"/limit", true, 200, HttpClient::MaxBodyBytes, nullptr},
-      {"/big", false, 200, 0, ""},
-      {"/drop", false, 0, 0, ""},
+      {"/ok", true, 200, 5, "hello"},  {"/caret", true, 200, 5, "a^b^c"},
+      {"/missing", false, 404, 0, ""}, {"/limit", true, 200, HttpClient::MaxBodyBytes, nullptr},
+      {"/big", false, 200, 0, ""},     {"/drop", false, 0, 0, ""},
   };
   const std::thread::id mainThread = std::this_thread::get_id();
   std::vector<HttpResponse> answers;

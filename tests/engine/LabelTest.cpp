@@ -86,10 +86,10 @@ TEST_F(LabelTest, DrawsOneTexturedQuadPerInkedGlyphInItsColour) {
   EXPECT_FLOAT_EQ(a.v[2].x, 106);
   EXPECT_FLOAT_EQ(a.v[2].y, 208);
   EXPECT_FLOAT_EQ(a.v[3].u, 0);
-  EXPECT_FLOAT_EQ(a.v[3].v, 0);             // top-left of the glyph in the page
+  EXPECT_FLOAT_EQ(a.v[3].v, 0);  // top-left of the glyph in the page
   EXPECT_FLOAT_EQ(a.v[1].u, 6.f / 64);
   EXPECT_FLOAT_EQ(a.v[1].v, 8.f / 16);
-  EXPECT_EQ(a.v[0].r, 128);                 // premultiplied red
+  EXPECT_EQ(a.v[0].r, 128);  // premultiplied red
   EXPECT_EQ(a.v[0].g, 0);
   EXPECT_EQ(a.v[0].a, 128);
 
@@ -103,9 +103,11 @@ TEST_F(LabelTest, BrokenOrMissingFontsGiveAnEmptyLabelAfterOneLogLine) {
   WriteText(root_ + "/fonts/nochars.fnt", "common lineHeight=10 base=8\npage id=0 file=\"tiny.png\"\n");
   WriteText(root_ + "/fonts/badpage.fnt",
             "common lineHeight=10 base=8\nchar id=65 x=0 y=0 width=6 height=8 xadvance=7 page=3\n");
-  WriteText(root_ + "/fonts/noheight.fnt",
-            "common lineHeight=0 base=8\npage id=0 file=\"tiny.png\"\nchar id=65 x=0 y=0 width=6 height=8 xadvance=7\n");
-  WriteText(root_ + "/fonts/truncated.fnt", "common lineHeight=10 base=8\npage id=0 file=\"tiny.png\"\nchar id=65 x=0 y");
+  WriteText(
+      root_ + "/fonts/noheight.fnt",
+      "common lineHeight=0 base=8\npage id=0 file=\"tiny.png\"\nchar id=65 x=0 y=0 width=6 height=8 xadvance=7\n");
+  WriteText(root_ + "/fonts/truncated.fnt",
+            "common lineHeight=10 base=8\npage id=0 file=\"tiny.png\"\nchar id=65 x=0 y");
   for (const char* file : {"fonts/missing.fnt", "fonts/garbage.fnt", "fonts/nochars.fnt", "fonts/badpage.fnt",
                            "fonts/noheight.fnt", "fonts/truncated.fnt"}) {
     SCOPED_TRACE(file);

@@ -20,18 +20,28 @@ class NotificationTest : public EngineTest {
 TEST_F(NotificationTest, ObserversRunInRegistrationOrderAndRemovalDuringAPostIsHonoured) {
   std::vector<std::string> calls;
   int a, b, c, d;  // targets
-  center()->addObserver(&a, [&](Ref*) {
-    calls.push_back("a");
-    center()->removeObserver(&b, "ev");  // b is not called after its removal
-    center()->addObserver(&d, [&](Ref*) { calls.push_back("d"); }, "ev");  // waits for the next post
-  }, "ev");
-  center()->addObserver(&b, [&](Ref*) { calls.push_back("b"); }, "ev");
-  center()->addObserver(&c, [&](Ref*) {
-    calls.push_back("c");
-    center()->removeObserver(&c, "ev");
-  }, "ev");
-  center()->addObserver(&c, [&](Ref*) { calls.push_back("c again"); }, "ev");  // same target+name: ignored
-  center()->addObserver(&c, [&](Ref*) { calls.push_back("other"); }, "other");
+  center()->addObserver(
+      &a,
+      [&](Ref*) {
+        calls.push_back("a");
+        center()->removeObserver(&b, "ev");  // b is not called after its removal
+        center()->addObserver(
+            &d, [&](Ref*) { calls.push_back("d"); }, "ev");  // waits for the next post
+      },
+      "ev");
+  center()->addObserver(
+      &b, [&](Ref*) { calls.push_back("b"); }, "ev");
+  center()->addObserver(
+      &c,
+      [&](Ref*) {
+        calls.push_back("c");
+        center()->removeObserver(&c, "ev");
+      },
+      "ev");
+  center()->addObserver(
+      &c, [&](Ref*) { calls.push_back("c again"); }, "ev");  // same target+name: ignored
+  center()->addObserver(
+      &c, [&](Ref*) { calls.push_back("other"); }, "other");
   center()->postNotification("ev");
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "c"}));
   calls.clear();
@@ -47,8 +57,10 @@ TEST_F(NotificationTest, PayloadStaysAliveForThePostEvenIfAnObserverDropsItsHold
   RefString* text = new RefString("hello");
   std::string seen;
   int a, b;
-  center()->addObserver(&a, [&](Ref* p) { p->release(); }, "msg");  // drops the only reference
-  center()->addObserver(&b, [&](Ref* p) { seen = static_cast<RefString*>(p)->getString(); }, "msg");
+  center()->addObserver(
+      &a, [&](Ref* p) { p->release(); }, "msg");  // drops the only reference
+  center()->addObserver(
+      &b, [&](Ref* p) { seen = static_cast<RefString*>(p)->getString(); }, "msg");
   long before = Ref::liveCount();
   center()->postNotification("msg", text);
   EXPECT_EQ(seen, "hello");
@@ -61,11 +73,14 @@ TEST_F(NotificationTest, HandOverFromOtherThreadsArrivesInOrderExactlyOnceOnTheM
   std::thread::id mainId = std::this_thread::get_id();
   bool offMain = false;
   int target;
-  center()->addObserver(&target, [&](Ref* p) {
-    offMain = offMain || std::this_thread::get_id() != mainId;
-    const std::string& s = static_cast<RefString*>(p)->getString();
-    received[size_t(s[0] - '0')].push_back(std::stoi(s.substr(2)));
-  }, "socket_msg");
+  center()->addObserver(
+      &target,
+      [&](Ref* p) {
+        offMain = offMain || std::this_thread::get_id() != mainId;
+        const std::string& s = static_cast<RefString*>(p)->getString();
+        received[size_t(s[0] - '0')].push_back(std::stoi(s.substr(2)));
+      },
+      "socket_msg");
   long before = Ref::liveCount();
   std::atomic<bool> go{false};
   std::vector<std::thread> posters;
@@ -117,8 +132,8 @@ TEST_F(NotificationTest, AnObjectAutoreleasedOnAWorkerLivesUntilTheMainThreadDra
   EXPECT_EQ(made->getString(), "from a worker");
   std::string seen;
   int target;
-  NotificationCenter::getInstance()->addObserver(&target, [&](Ref* p) { seen = static_cast<RefString*>(p)->getString(); },
-                                                 "worker_msg");
+  NotificationCenter::getInstance()->addObserver(
+      &target, [&](Ref* p) { seen = static_cast<RefString*>(p)->getString(); }, "worker_msg");
   MainThreadQueue::drain();
   EXPECT_EQ(seen, "from a worker");
   EXPECT_EQ(Ref::liveCount(), before);

@@ -87,16 +87,20 @@ TEST_F(SchedulerTest, CallbacksMayUnscheduleThemselvesAndOthersWhileRunning) {
   Node* n = Node::create();
   scene->addChild(n);
   std::vector<std::string> calls;
-  n->schedule([&](float) {
-    calls.push_back("self");
-    n->unschedule("self");
-  }, "self");
-  n->schedule([&](float) {
-    calls.push_back("killer");
-    n->unschedule("victim");
-    // A callback scheduled during the tick starts on the next one.
-    n->scheduleOnce([&](float) { calls.push_back("new"); }, 0, "new");
-  }, "killer", 0, 0);
+  n->schedule(
+      [&](float) {
+        calls.push_back("self");
+        n->unschedule("self");
+      },
+      "self");
+  n->schedule(
+      [&](float) {
+        calls.push_back("killer");
+        n->unschedule("victim");
+        // A callback scheduled during the tick starts on the next one.
+        n->scheduleOnce([&](float) { calls.push_back("new"); }, 0, "new");
+      },
+      "killer", 0, 0);
   n->schedule([&](float) { calls.push_back("victim"); }, "victim");
   Frame();
   EXPECT_EQ(calls, (std::vector<std::string>{"self", "killer"}));

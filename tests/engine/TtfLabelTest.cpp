@@ -74,7 +74,10 @@ TEST_F(TtfTest, LinesBreaksAndWrapSizeThePicture) {
 }
 
 TEST_F(TtfTest, AlignmentMovesTheInkWithinTheWidth) {
-  struct Case { TtfAlign align; double low, high; };
+  struct Case {
+    TtfAlign align;
+    double low, high;
+  };
   const Case cases[] = {{TtfAlign::Left, 0, 30}, {TtfAlign::Center, 90, 110}, {TtfAlign::Right, 170, 200}};
   for (const Case& c : cases) {
     TtfBitmap b;
@@ -86,7 +89,10 @@ TEST_F(TtfTest, AlignmentMovesTheInkWithinTheWidth) {
 }
 
 TEST_F(TtfTest, Utf8TextRendersAndBrokenBytesDoNotStopIt) {
-  const std::string texts[] = {"\xC3\xA9t\xC3\xA9", "a\xFF" "b", "a\xE2\x82", "\xC0\xAF", "\xED\xA0\x80x"};
+  const std::string texts[] = {"\xC3\xA9t\xC3\xA9",
+                               "a\xFF"
+                               "b",
+                               "a\xE2\x82", "\xC0\xAF", "\xED\xA0\x80x"};
   for (const std::string& t : texts) {
     TtfBitmap b;
     EXPECT_TRUE(TtfRaster::Render(kFont, 24, t, 0, TtfAlign::Left, &b)) << t;

@@ -240,7 +240,8 @@ class Interop : public ::testing::Test {
   std::string NextOf(Device& d, const std::string& prefix, int timeoutMs = 3000, int* result = nullptr) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      int left =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
       std::string m = Next(d, std::max(left, 1), result);
       if (StartsWith(m, prefix)) return m;
     }
@@ -309,14 +310,15 @@ TEST_F(Interop, PlaysRelayAndScoreAlikeOnBothDevices) {
   size_t n = a.game->allWords.size();
   ASSERT_GE(n, 8u);
   // Alternating plays; the players find different words, and one word both.
-  std::vector<std::pair<Device*, size_t>> plays = {{&a, 0}, {&b, 1}, {&a, 2}, {&a, n - 1}, {&b, 2}, {&b, n / 2}, {&a, 3}};
+  std::vector<std::pair<Device*, size_t>> plays = {{&a, 0}, {&b, 1},     {&a, 2}, {&a, n - 1},
+                                                   {&b, 2}, {&b, n / 2}, {&a, 3}};
   for (auto [from, i] : plays) {
     Device& to = from == &a ? b : a;
     SCOPED_TRACE(from->name + " plays " + from->game->allWords[i]->word);
     int wordScore = from->game->allWords[i]->score;
     ASSERT_EQ(Play(*from, i), PlayValid);
-    EXPECT_EQ(from->sent.back(), Connection::PlayMessage(from->game->gameId, from->playerId, from->game->allWords[i]->word,
-                                                         wordScore, from->game->score));
+    EXPECT_EQ(from->sent.back(), Connection::PlayMessage(from->game->gameId, from->playerId,
+                                                         from->game->allWords[i]->word, wordScore, from->game->score));
     int relayed = -1;
     ASSERT_NE(NextOf(to, "o_play:", 3000, &relayed), "") << "the play was not relayed";
     EXPECT_EQ(relayed, wordScore);
@@ -441,8 +443,9 @@ TEST_F(Interop, RejoinAfterPauseTakesTheSeatBack) {
   Greet(c);
   EXPECT_EQ(c.sent.back(), a.game->gameId + "`join_subroom");
   EXPECT_TRUE(c.ws.Drain(300).empty());
-  ASSERT_TRUE(c.ws.SendText(Connection::PlayMessage(a.game->gameId, b.playerId, a.game->allWords[3]->word,
-                                                    a.game->allWords[3]->score, b.game->score + a.game->allWords[3]->score)));
+  ASSERT_TRUE(
+      c.ws.SendText(Connection::PlayMessage(a.game->gameId, b.playerId, a.game->allWords[3]->word,
+                                            a.game->allWords[3]->score, b.game->score + a.game->allWords[3]->score)));
   EXPECT_TRUE(a.ws.Drain(300).empty());
   EXPECT_TRUE(b.ws.Drain(0).empty());
 }

@@ -16,11 +16,16 @@ struct Bonus {
 };
 Bonus BonusOf(char code) {
   switch (code) {
-    case '1': return {2, 1};
-    case '2': return {3, 1};
-    case '3': return {1, 2};
-    case '4': return {1, 3};
-    default: return {1, 1};
+    case '1':
+      return {2, 1};
+    case '2':
+      return {3, 1};
+    case '3':
+      return {1, 2};
+    case '4':
+      return {1, 3};
+    default:
+      return {1, 1};
   }
 }
 
@@ -108,8 +113,10 @@ TEST(Board, SeededBoardsOfEveryRoomFollowTheRules) {
           counts[b.letters[i]]++;
         }
       }
-      if (room.spec.bonusTiles == 0) EXPECT_EQ(bonus, 0);
-      else EXPECT_TRUE(bonus >= 1 && bonus <= active / 4) << bonus;
+      if (room.spec.bonusTiles == 0)
+        EXPECT_EQ(bonus, 0);
+      else
+        EXPECT_TRUE(bonus >= 1 && bonus <= active / 4) << bonus;
       EXPECT_GE(vowels * 100, active * 30);
       EXPECT_LE(vowels * 100, active * 45);
       for (auto& [c, n] : counts) EXPECT_LE(n, 2 + active / 12) << c;

@@ -11,9 +11,16 @@ TEST(Dictionary, NormaliseKeepsOnlyPlainWordsOfThreeToSixteen) {
     const char* line;
     const char* kept;
   } cases[] = {
-      {"cat", "cat"},           {"CAT", "cat"},        {"cat\r", "cat"},   {"ab", ""},
-      {"abcdefghijklmnop", "abcdefghijklmnop"},      {"abcdefghijklmnopq", ""},
-      {"cat's", ""},            {"café", ""},          {"co-op", ""},      {"", ""},
+      {"cat", "cat"},
+      {"CAT", "cat"},
+      {"cat\r", "cat"},
+      {"ab", ""},
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+      {"abcdefghijklmnopq", ""},
+      {"cat's", ""},
+      {"café", ""},
+      {"co-op", ""},
+      {"", ""},
   };
   for (auto& c : cases) EXPECT_EQ(MyDictionary::Normalise(c.line), c.kept) << c.line;
 }
@@ -41,7 +48,8 @@ TEST(Dictionary, BuiltListHoldsPlainWordsWithoutBlocklisted) {
   EXPECT_GT(d.WordCount(), 100000u);
   for (const char* w : {"raider", "glyph", "zebra", "quiz", "cat"}) EXPECT_TRUE(d.Contains(w)) << w;
   // Proper nouns, possessives, and the blocklist with its plurals are gone.
-  for (const char* w : {"london", "shit", "shits", "bitches", "fuck", "etc", "mph", "govt"}) EXPECT_FALSE(d.Contains(w)) << w;
+  for (const char* w : {"london", "shit", "shits", "bitches", "fuck", "etc", "mph", "govt"})
+    EXPECT_FALSE(d.Contains(w)) << w;
   EXPECT_TRUE(d.Contains("voles"));  // abbreviations go exactly, not with plurals ("vol")
   std::ifstream block(std::string(GLYPH_SOURCE_DIR) + "/server/data/blocklist.txt");
   ASSERT_TRUE(block);

@@ -123,7 +123,8 @@ TEST_F(HubTest, AcceptedPlayIsRelayedWithScores) {
   auto ma = a.link->Take(), mb = b.link->Take();
   std::string scores = "scores:" + std::to_string(std::min(a.playerId, b.playerId)) + "`" +
                        std::to_string(a.playerId < b.playerId ? a.total : 0) + "~" +
-                       std::to_string(std::max(a.playerId, b.playerId)) + "`" + std::to_string(a.playerId < b.playerId ? 0 : a.total);
+                       std::to_string(std::max(a.playerId, b.playerId)) + "`" +
+                       std::to_string(a.playerId < b.playerId ? 0 : a.total);
   ASSERT_EQ(mb.size(), 2u);
   EXPECT_EQ(mb[0], "o_play:" + a.gameId + "`" + std::to_string(a.playerId) + "`" + a.words[0].word + "`" +
                        std::to_string(a.words[0].score) + "`" + std::to_string(a.total));
@@ -157,7 +158,8 @@ TEST_F(HubTest, PlayAheadOfTheServersTotalIsTakenWithTheServersCount) {
   }
   EXPECT_EQ(MetricValue(hub->MetricsText(), "glyph_plays_total_ahead_total"), 2);
   // Behind the server's count is still refused.
-  hub->Message(a.id, Wire::Play(a.gameId, a.playerId, a.words[3].word, a.words[3].score, server + a.words[3].score - 1), now + 6);
+  hub->Message(a.id, Wire::Play(a.gameId, a.playerId, a.words[3].word, a.words[3].score, server + a.words[3].score - 1),
+               now + 6);
   EXPECT_TRUE(b.link->Take().empty());
 }
 
@@ -172,7 +174,8 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   const MySolvedWord& w = a.words[1];
   // Start delay, game time, the offer of extra time answered late, the extra time, grace.
   const double Deadline = 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
-  std::string g = a.gameId, pid = std::to_string(a.playerId), sc = std::to_string(w.score), tot = std::to_string(a.total + w.score);
+  std::string g = a.gameId, pid = std::to_string(a.playerId), sc = std::to_string(w.score),
+              tot = std::to_string(a.total + w.score);
   struct Case {
     const char* reason;
     std::string text;
@@ -213,14 +216,14 @@ TEST_F(HubTest, JoinRejectionsKeepTheConnectionOutOfQueues) {
     const char* reason;
     const char* text;
   } cases[] = {
-      {"room", "11`join_room`anna`3`f8`1250,4"},     {"room", "`join_room`anna`3`f8`1250,4"},
-      {"name", "1`join_room`anna lee`3`f8`1250,4"},  {"name", "1`join_room`abcdefghijklmno`3`f8`1250,4"},
-      {"level", "1`join_room`anna`0`f8`1250,4"},     {"level", "1`join_room`anna`101`f8`1250,4"},
-      {"level", "1`join_room`anna`x`f8`1250,4"},     {"avatar", "1`join_room`anna`3`f41`1250,4"},
-      {"avatar", "1`join_room`anna`3`m0`1250,4"},    {"avatar", "1`join_room`anna`3`m07`1250,4"},
-      {"avatar", "1`join_room`anna`3`x5`1250,4"},    {"balance", "1`join_room`anna`3`f8`1250"},
-      {"balance", "1`join_room`anna`3`f8`-5,4"},     {"balance", "1`join_room`anna`3`f8`1250,x"},
-      {"fee", "1`join_room`anna`3`f8`49,4"},         {"fee", "10`join_room`anna`3`f8`999999,4"},
+      {"room", "11`join_room`anna`3`f8`1250,4"},    {"room", "`join_room`anna`3`f8`1250,4"},
+      {"name", "1`join_room`anna lee`3`f8`1250,4"}, {"name", "1`join_room`abcdefghijklmno`3`f8`1250,4"},
+      {"level", "1`join_room`anna`0`f8`1250,4"},    {"level", "1`join_room`anna`101`f8`1250,4"},
+      {"level", "1`join_room`anna`x`f8`1250,4"},    {"avatar", "1`join_room`anna`3`f41`1250,4"},
+      {"avatar", "1`join_room`anna`3`m0`1250,4"},   {"avatar", "1`join_room`anna`3`m07`1250,4"},
+      {"avatar", "1`join_room`anna`3`x5`1250,4"},   {"balance", "1`join_room`anna`3`f8`1250"},
+      {"balance", "1`join_room`anna`3`f8`-5,4"},    {"balance", "1`join_room`anna`3`f8`1250,x"},
+      {"fee", "1`join_room`anna`3`f8`49,4"},        {"fee", "10`join_room`anna`3`f8`999999,4"},
       {"format", "1`join_room`anna`3`f8"},
   };
   for (auto& c : cases) {

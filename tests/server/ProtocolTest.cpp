@@ -41,15 +41,23 @@ TEST(Wire, FieldChecks) {
     const char* text;
     int64_t max;
     bool ok;
-  } counts[] = {{"0", 10, true}, {"10", 10, true}, {"11", 10, false}, {"", 10, false}, {"-1", 10, false},
-                {"+1", 10, false}, {" 1", 10, false}, {"1e3", 5000, false}, {"999999999999999999", INT64_MAX, true},
+  } counts[] = {{"0", 10, true},
+                {"10", 10, true},
+                {"11", 10, false},
+                {"", 10, false},
+                {"-1", 10, false},
+                {"+1", 10, false},
+                {" 1", 10, false},
+                {"1e3", 5000, false},
+                {"999999999999999999", INT64_MAX, true},
                 {"9999999999999999999", INT64_MAX, false}};
   for (auto& c : counts) {
     int64_t v = -1;
     EXPECT_EQ(Wire::ParseCount(c.text, c.max, v), c.ok) << c.text;
   }
   for (const char* ok : {"", "m1", "m75", "f1", "f40", "m6", "f29"}) EXPECT_TRUE(Wire::ValidAvatar(ok)) << ok;
-  for (const char* bad : {"m0", "m76", "f41", "m06", "x1", "m", "m100", "M6", "f-1"}) EXPECT_FALSE(Wire::ValidAvatar(bad)) << bad;
+  for (const char* bad : {"m0", "m76", "f41", "m06", "x1", "m", "m100", "M6", "f-1"})
+    EXPECT_FALSE(Wire::ValidAvatar(bad)) << bad;
   for (const char* ok : {"", "a", "Guest1234", "Ann_Lee-9", "abcdefghijklmn"}) EXPECT_TRUE(Wire::ValidName(ok)) << ok;
   for (const char* bad : {"abcdefghijklmno", "ann lee", "a`b", "a~b", "a:b", "ann,lee", "caf\xc3\xa9"})
     EXPECT_FALSE(Wire::ValidName(bad)) << bad;

@@ -1,11 +1,11 @@
 // The server over the network: a test client speaking the protocol to a server started on port 0 in this
 // process (and, for the program's own behaviour, as a child process).
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,9 +186,12 @@ TEST_F(ServerTest, RejectedPlaysAreNotRelayed) {
   Pair(a, b, ga, gb);
   const MySolvedWord& w = ga.words[0];
   std::string pid = std::to_string(ga.ownId), sc = std::to_string(w.score);
-  for (std::string bad : {Wire::Play(ga.gameId, gb.ownId, w.word, w.score, w.score), Wire::Play("1_999", ga.ownId, w.word, w.score, w.score),
-                          Wire::Play(ga.gameId, ga.ownId, "ZZZZ", w.score, w.score), Wire::Play(ga.gameId, ga.ownId, w.word, w.score + 1, w.score + 1),
-                          Wire::Play(ga.gameId, ga.ownId, w.word, w.score, w.score - 1), std::string("1`play`x"), std::string("junk")}) {
+  for (std::string bad :
+       {Wire::Play(ga.gameId, gb.ownId, w.word, w.score, w.score),
+        Wire::Play("1_999", ga.ownId, w.word, w.score, w.score),
+        Wire::Play(ga.gameId, ga.ownId, "ZZZZ", w.score, w.score),
+        Wire::Play(ga.gameId, ga.ownId, w.word, w.score + 1, w.score + 1),
+        Wire::Play(ga.gameId, ga.ownId, w.word, w.score, w.score - 1), std::string("1`play`x"), std::string("junk")}) {
     ASSERT_TRUE(a.SendText(bad));
   }
   EXPECT_TRUE(b.Drain(300).empty());
@@ -462,14 +465,49 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
 TEST(ServerProgram, RejectsUnknownFlagsAndBadValues) {
   MyServerOptions o;
   std::string error;
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {"--nope", "1"}, {"--port", "70000"}, {"--port"}, {"--versions", "12"}, {"--versions", "1.2,3"}, {"--versions", "12,"}, {"--threads", "0"}, {"--game-seconds", "x"}, {"--game-seconds", "1.5"}}) {
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--nope", "1"},
+                                                                            {"--port", "70000"},
+                                                                            {"--port"},
+                                                                            {"--versions", "12"},
+                                                                            {"--versions", "1.2,3"},
+                                                                            {"--versions", "12,"},
+                                                                            {"--threads", "0"},
+                                                                            {"--game-seconds", "x"},
+                                                                            {"--game-seconds", "1.5"}}) {
     EXPECT_FALSE(ServerOptions::Parse(bad, o, error)) << bad[0];
   }
-  ASSERT_TRUE(ServerOptions::Parse({"--bind", "0.0.0.0", "--port", "0", "--bot-wait", "-1", "--game-seconds", "5", "--seed", "9",
-                                    "--versions", "12,11", "--threads", "3", "--max-frame-bytes", "4096", "--msg-rate", "5",
-                                    "--msg-burst", "9", "--handshake-timeout", "2", "--idle-timeout", "30", "--max-connections",
-                                    "100", "--max-per-address", "10", "--send-queue", "16", "--accept-backoff-ms", "50"},
+  ASSERT_TRUE(ServerOptions::Parse({"--bind",
+                                    "0.0.0.0",
+                                    "--port",
+                                    "0",
+                                    "--bot-wait",
+                                    "-1",
+                                    "--game-seconds",
+                                    "5",
+                                    "--seed",
+                                    "9",
+                                    "--versions",
+                                    "12,11",
+                                    "--threads",
+                                    "3",
+                                    "--max-frame-bytes",
+                                    "4096",
+                                    "--msg-rate",
+                                    "5",
+                                    "--msg-burst",
+                                    "9",
+                                    "--handshake-timeout",
+                                    "2",
+                                    "--idle-timeout",
+                                    "30",
+                                    "--max-connections",
+                                    "100",
+                                    "--max-per-address",
+                                    "10",
+                                    "--send-queue",
+                                    "16",
+                                    "--accept-backoff-ms",
+                                    "50"},
                                    o, error))
       << error;
   EXPECT_EQ(o.bind, "0.0.0.0");

@@ -17,9 +17,8 @@ namespace {
 class DesktopBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("glyph-host-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("glyph-host-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     MyLevel::GetStorePackages();
     MyLevel::GetIABDefaultPrices();
@@ -82,7 +81,8 @@ TEST_F(DesktopBridgeTest, SandboxBillingAnswersOnTheMainThreadByMode) {
     const char* name;
     BillingMode mode;
     int coinsDelta;
-  } rows[] = {{"approve", BillingMode::Approve, 3000}, {"decline", BillingMode::Decline, 0},
+  } rows[] = {{"approve", BillingMode::Approve, 3000},
+              {"decline", BillingMode::Decline, 0},
               {"ask without a window", BillingMode::Ask, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

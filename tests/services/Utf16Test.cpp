@@ -47,7 +47,9 @@ TEST(Utf16, MalformedInputBecomesReplacementCharacters) {
   }
   // Lone surrogates from the Java side.
   std::u16string lone = {u'a', static_cast<char16_t>(0xD83D), u'b', static_cast<char16_t>(0xDE00)};
-  EXPECT_EQ(jnihost::Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(jnihost::Utf16ToUtf8(lone),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int kAvatarPixels = 512;   // square picture size
-constexpr int kMaleCount = 75;       // m1 ... m75
-constexpr int kFemaleCount = 40;     // f1 ... f40
+constexpr int kAvatarPixels = 512;       // square picture size
+constexpr int kMaleCount = 75;           // m1 ... m75
+constexpr int kFemaleCount = 40;         // f1 ... f40
 constexpr uint64_t kSeed = 0x61766174u;  // fixed: the same set every run
 
 // ---------------------------------------------------------------------------------------------
@@ -88,13 +88,13 @@ const std::array<Rgb, 9> kSkins = {Hex(0xFCE3D2), Hex(0xF6D0B5), Hex(0xEDBB94), 
 const std::array<Rgb, 9> kNaturalHair = {Hex(0x231A16), Hex(0x3B2A22), Hex(0x5A3A26), Hex(0x7E4A2A), Hex(0xA5552C),
                                          Hex(0xC98A4B), Hex(0xE2BE72), Hex(0xEFDDB0), Hex(0x9B9B9B)};
 const std::array<Rgb, 5> kFunHair = {Hex(0xE86FA6), Hex(0x6F8CE8), Hex(0x9A6FE0), Hex(0x3FB5A6), Hex(0xF0845C)};
-const std::array<Rgb, 12> kBackdrops = {Hex(0x7FCBF0), Hex(0xF7B267), Hex(0xA6D98C), Hex(0xF49CBB), Hex(0xB9A4F0),
-                                        Hex(0x6FD6C5), Hex(0xFFD76E), Hex(0xF28B82), Hex(0x8FB8F7), Hex(0xC7E27A),
-                                        Hex(0xE7A6E8), Hex(0x8ED1E0)};
-const std::array<Rgb, 16> kClothes = {Hex(0x3C7DD9), Hex(0xE2574C), Hex(0x35A873), Hex(0xF2A33A), Hex(0x8C5BD6),
-                                      Hex(0x2DB3C4), Hex(0xE8669A), Hex(0x394B63), Hex(0xF5F1E6), Hex(0x6A7B3C),
-                                      Hex(0xC2413A), Hex(0x2F8F9D), Hex(0xFFCB47), Hex(0x7A4FA8), Hex(0x5B6BE0),
-                                      Hex(0xDA7B4E)};
+const std::array<Rgb, 12> kBackdrops = {Hex(0x7FCBF0), Hex(0xF7B267), Hex(0xA6D98C), Hex(0xF49CBB),
+                                        Hex(0xB9A4F0), Hex(0x6FD6C5), Hex(0xFFD76E), Hex(0xF28B82),
+                                        Hex(0x8FB8F7), Hex(0xC7E27A), Hex(0xE7A6E8), Hex(0x8ED1E0)};
+const std::array<Rgb, 16> kClothes = {Hex(0x3C7DD9), Hex(0xE2574C), Hex(0x35A873), Hex(0xF2A33A),
+                                      Hex(0x8C5BD6), Hex(0x2DB3C4), Hex(0xE8669A), Hex(0x394B63),
+                                      Hex(0xF5F1E6), Hex(0x6A7B3C), Hex(0xC2413A), Hex(0x2F8F9D),
+                                      Hex(0xFFCB47), Hex(0x7A4FA8), Hex(0x5B6BE0), Hex(0xDA7B4E)};
 const std::array<Rgb, 5> kIris = {Hex(0x4A2F1E), Hex(0x2A1D16), Hex(0x3E78B5), Hex(0x4E8A4A), Hex(0x8A6A3A)};
 
 // ---------------------------------------------------------------------------------------------
@@ -102,11 +102,29 @@ const std::array<Rgb, 5> kIris = {Hex(0x4A2F1E), Hex(0x2A1D16), Hex(0x3E78B5), H
 
 enum HairStyle {
   // worn by male characters
-  HairBald, HairBuzz, HairCrop, HairSidePart, HairQuiff, HairCurlyShort, HairAfro, HairSpiky, HairSlick,
-  HairMediumWavy, HairManBun,
+  HairBald,
+  HairBuzz,
+  HairCrop,
+  HairSidePart,
+  HairQuiff,
+  HairCurlyShort,
+  HairAfro,
+  HairSpiky,
+  HairSlick,
+  HairMediumWavy,
+  HairManBun,
   // worn by female characters
-  HairLongStraight, HairBob, HairPonytail, HairBun, HairPigtails, HairLongCurly, HairAfroPuff, HairPixie,
-  HairSideSwept, HairBraids, HairWavyBangs,
+  HairLongStraight,
+  HairBob,
+  HairPonytail,
+  HairBun,
+  HairPigtails,
+  HairLongCurly,
+  HairAfroPuff,
+  HairPixie,
+  HairSideSwept,
+  HairBraids,
+  HairWavyBangs,
 };
 enum Eyes { EyesDot, EyesOpen, EyesHappy };
 enum Mouth { MouthSmile, MouthOpen, MouthGrin, MouthSmallSmile, MouthSmirk };
@@ -209,7 +227,8 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
   r.browTilt = rng.Real(-0.6, 0.6);
   r.mouth = static_cast<Mouth>(rng.Int(5));
   r.mouthW = rng.Real(4.8, 6.4);
-  r.lips = female && rng.Chance(0.5) ? Mix(Hex(0xD9485F), r.skin, rng.Real(0.1, 0.35)) : Mix(Hex(0xB5534A), r.skin, 0.3);
+  r.lips =
+      female && rng.Chance(0.5) ? Mix(Hex(0xD9485F), r.skin, rng.Real(0.1, 0.35)) : Mix(Hex(0xB5534A), r.skin, 0.3);
 
   if (!female && rng.Chance(r.hairStyle == HairManBun || r.hairStyle == HairMediumWavy ? 0.7 : 0.3))
     r.beard = static_cast<Beard>(1 + rng.Int(4));
@@ -233,11 +252,19 @@ Recipe MakeRecipe(bool female, Rng& rng, Decks& decks) {
 
   double t = rng.Real(0, 1);
   if (female) {
-    r.top = t < 0.25 ? TopScoop : t < 0.45 ? TopVNeck : t < 0.6 ? TopCrew : t < 0.72 ? TopHoodie
-            : t < 0.86 ? TopStripes : TopCollar;
+    r.top = t < 0.25   ? TopScoop
+            : t < 0.45 ? TopVNeck
+            : t < 0.6  ? TopCrew
+            : t < 0.72 ? TopHoodie
+            : t < 0.86 ? TopStripes
+                       : TopCollar;
   } else {
-    r.top = t < 0.2 ? TopCrew : t < 0.36 ? TopVNeck : t < 0.54 ? TopCollar : t < 0.7 ? TopHoodie
-            : t < 0.84 ? TopStripes : TopBlazer;
+    r.top = t < 0.2    ? TopCrew
+            : t < 0.36 ? TopVNeck
+            : t < 0.54 ? TopCollar
+            : t < 0.7  ? TopHoodie
+            : t < 0.84 ? TopStripes
+                       : TopBlazer;
   }
   r.earrings = female ? rng.Chance(0.55) : rng.Chance(0.06);
   r.hoops = rng.Chance(0.45);
@@ -270,26 +297,48 @@ void FacePath(cairo_t* cr, const Recipe& r) {
 // down the sides; across the forehead the style decides its shape.
 double Hairline(const Recipe& r, double x) {
   double w = r.headW, h = r.headH;
-  double dx = (x - kCx) / w;             // -1 .. 1 across the face
-  double side = r.flip ? -dx : dx;       // mirrored for asymmetric styles
-  double fore = kCy - h * 0.48;          // where a plain hairline crosses the forehead
+  double dx = (x - kCx) / w;        // -1 .. 1 across the face
+  double side = r.flip ? -dx : dx;  // mirrored for asymmetric styles
+  double fore = kCy - h * 0.48;     // where a plain hairline crosses the forehead
   double y = fore;
   switch (r.hairStyle) {
-    case HairBuzz: case HairCrop: case HairSpiky: case HairAfro: case HairCurlyShort:
-      y = fore + 1.5 * std::cos(dx * 1.4); break;
-    case HairSidePart: case HairSlick: case HairQuiff:
-      y = fore - 1.0 + 2.0 * side; break;
-    case HairMediumWavy: case HairManBun:
-      y = fore + 1.0 + 1.5 * std::sin(dx * 6); break;
-    case HairLongStraight: case HairLongCurly: case HairBraids:  // middle part
-      y = fore + 2.5 * std::fabs(dx) + 1.0; break;
-    case HairBob: case HairWavyBangs: case HairPixie:  // a fringe
-      y = fore + h * 0.2 + 1.2 * std::cos(dx * 9); break;
-    case HairSideSwept: case HairPonytail: case HairPigtails:
-      y = fore + 1.0 + h * 0.22 * std::clamp(side * 0.8 + 0.35, 0.0, 1.0); break;
-    case HairBun: case HairAfroPuff:
-      y = fore + 0.5 + 1.0 * std::fabs(dx); break;
-    default: break;
+    case HairBuzz:
+    case HairCrop:
+    case HairSpiky:
+    case HairAfro:
+    case HairCurlyShort:
+      y = fore + 1.5 * std::cos(dx * 1.4);
+      break;
+    case HairSidePart:
+    case HairSlick:
+    case HairQuiff:
+      y = fore - 1.0 + 2.0 * side;
+      break;
+    case HairMediumWavy:
+    case HairManBun:
+      y = fore + 1.0 + 1.5 * std::sin(dx * 6);
+      break;
+    case HairLongStraight:
+    case HairLongCurly:
+    case HairBraids:  // middle part
+      y = fore + 2.5 * std::fabs(dx) + 1.0;
+      break;
+    case HairBob:
+    case HairWavyBangs:
+    case HairPixie:  // a fringe
+      y = fore + h * 0.2 + 1.2 * std::cos(dx * 9);
+      break;
+    case HairSideSwept:
+    case HairPonytail:
+    case HairPigtails:
+      y = fore + 1.0 + h * 0.22 * std::clamp(side * 0.8 + 0.35, 0.0, 1.0);
+      break;
+    case HairBun:
+    case HairAfroPuff:
+      y = fore + 0.5 + 1.0 * std::fabs(dx);
+      break;
+    default:
+      break;
   }
   // Past the temples the hair comes down the sides to the ears (further for longer styles).
   double temple = std::clamp((std::fabs(dx) - 0.72) / 0.28, 0.0, 1.0);
@@ -313,7 +362,9 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
   double w = r.headW, h = r.headH;
   Rgb c = Darker(r.hair, 0.12);
   switch (r.hairStyle) {
-    case HairLongStraight: case HairSideSwept: case HairWavyBangs: {
+    case HairLongStraight:
+    case HairSideSwept:
+    case HairWavyBangs: {
       double len = r.hairStyle == HairWavyBangs ? 80 : 86;
       cairo_move_to(cr, kCx - w - 3, kCy - h * 0.3);
       cairo_curve_to(cr, kCx - w - 6, kCy + h * 0.5, kCx - w - 5, len - 10, kCx - w - 2, len);
@@ -374,8 +425,10 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
     case HairPonytail: {
       double s = r.flip ? -1 : 1;
       cairo_move_to(cr, kCx + s * (w - 2), kCy - h * 0.8);
-      cairo_curve_to(cr, kCx + s * (w + 14), kCy - h * 0.6, kCx + s * (w + 12), kCy + h * 0.6, kCx + s * (w + 4), kCy + h * 1.2);
-      cairo_curve_to(cr, kCx + s * (w + 7), kCy + h * 0.4, kCx + s * (w + 5), kCy - h * 0.2, kCx + s * (w - 2), kCy - h * 0.3);
+      cairo_curve_to(cr, kCx + s * (w + 14), kCy - h * 0.6, kCx + s * (w + 12), kCy + h * 0.6, kCx + s * (w + 4),
+                     kCy + h * 1.2);
+      cairo_curve_to(cr, kCx + s * (w + 7), kCy + h * 0.4, kCx + s * (w + 5), kCy - h * 0.2, kCx + s * (w - 2),
+                     kCy - h * 0.3);
       cairo_close_path(cr);
       FillShaded(cr, c, kCy - h, kCy + h * 1.2, 0.08, 0.2);
       break;
@@ -383,8 +436,10 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
     case HairPigtails: {
       for (int s = -1; s <= 1; s += 2) {
         cairo_move_to(cr, kCx + s * (w - 1), kCy - h * 0.55);
-        cairo_curve_to(cr, kCx + s * (w + 12), kCy - h * 0.55, kCx + s * (w + 11), kCy + h * 0.5, kCx + s * (w + 6), kCy + h * 0.9);
-        cairo_curve_to(cr, kCx + s * (w + 4), kCy + h * 0.3, kCx + s * (w + 2), kCy - h * 0.1, kCx + s * (w - 1), kCy - h * 0.2);
+        cairo_curve_to(cr, kCx + s * (w + 12), kCy - h * 0.55, kCx + s * (w + 11), kCy + h * 0.5, kCx + s * (w + 6),
+                       kCy + h * 0.9);
+        cairo_curve_to(cr, kCx + s * (w + 4), kCy + h * 0.3, kCx + s * (w + 2), kCy - h * 0.1, kCx + s * (w - 1),
+                       kCy - h * 0.2);
         cairo_close_path(cr);
         FillShaded(cr, c, kCy - h, kCy + h, 0.08, 0.2);
         Ellipse(cr, kCx + s * (w + 1.5), kCy - h * 0.45, 2.2, 2.2);  // hair tie
@@ -402,7 +457,8 @@ void DrawHairBack(cairo_t* cr, const Recipe& r) {
       FillShaded(cr, c, kCy - h, kCy + h, 0.05, 0.2);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -417,10 +473,17 @@ void DrawHairVolume(cairo_t* cr, const Recipe& r) {
         Ellipse(cr, kCx + (w + 7.5) * std::cos(a), kCy - h * 0.45 + (h * 0.9) * std::sin(a), 3.4, 3.4);
       }
       break;
-    case HairAfroPuff: Ellipse(cr, kCx, kCy - h - 5, 10, 8.5); break;
-    case HairBun: Ellipse(cr, kCx, kCy - h - 3.5, 7.5, 6.5); break;
-    case HairManBun: Ellipse(cr, kCx, kCy - h - 2.5, 5.5, 4.5); break;
-    case HairCurlyShort: case HairLongCurly:
+    case HairAfroPuff:
+      Ellipse(cr, kCx, kCy - h - 5, 10, 8.5);
+      break;
+    case HairBun:
+      Ellipse(cr, kCx, kCy - h - 3.5, 7.5, 6.5);
+      break;
+    case HairManBun:
+      Ellipse(cr, kCx, kCy - h - 2.5, 5.5, 4.5);
+      break;
+    case HairCurlyShort:
+    case HairLongCurly:
       for (int i = 0; i <= 10; ++i) {
         double a = M_PI + M_PI * i / 10.0;
         Ellipse(cr, kCx + (w + 1) * std::cos(a), kCy - h * 0.15 + (h * 0.9 + 1) * std::sin(a), 4.5, 4.5);
@@ -439,11 +502,13 @@ void DrawHairVolume(cairo_t* cr, const Recipe& r) {
     case HairQuiff: {
       double s = r.flip ? -1 : 1;
       cairo_move_to(cr, kCx - s * w * 0.9, kCy - h * 0.6);
-      cairo_curve_to(cr, kCx - s * w * 0.6, kCy - h - 8, kCx + s * w * 0.7, kCy - h - 10, kCx + s * w * 1.02, kCy - h * 0.55);
+      cairo_curve_to(cr, kCx - s * w * 0.6, kCy - h - 8, kCx + s * w * 0.7, kCy - h - 10, kCx + s * w * 1.02,
+                     kCy - h * 0.55);
       cairo_close_path(cr);
       break;
     }
-    default: return;
+    default:
+      return;
   }
   FillShaded(cr, r.hair, kCy - h - 12, kCy, 0.1, 0.12);
 }
@@ -451,11 +516,20 @@ void DrawHairVolume(cairo_t* cr, const Recipe& r) {
 // How far the hair stands off the skull.
 double CapThickness(const Recipe& r) {
   switch (r.hairStyle) {
-    case HairBuzz: return 0.8;
-    case HairAfro: return 4.0;
-    case HairSlick: case HairPixie: return 1.6;
-    case HairLongStraight: case HairSideSwept: case HairWavyBangs: case HairBob: return 2.8;
-    default: return 2.2;
+    case HairBuzz:
+      return 0.8;
+    case HairAfro:
+      return 4.0;
+    case HairSlick:
+    case HairPixie:
+      return 1.6;
+    case HairLongStraight:
+    case HairSideSwept:
+    case HairWavyBangs:
+    case HairBob:
+      return 2.8;
+    default:
+      return 2.2;
   }
 }
 
@@ -484,7 +558,8 @@ void DrawHairCap(cairo_t* cr, const Recipe& r) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     double s = r.flip ? -1 : 1;
     cairo_move_to(cr, kCx - s * w * 0.45, kCy - h * 0.82);
-    cairo_curve_to(cr, kCx - s * w * 0.1, kCy - h * 0.98, kCx + s * w * 0.25, kCy - h * 0.97, kCx + s * w * 0.5, kCy - h * 0.84);
+    cairo_curve_to(cr, kCx - s * w * 0.1, kCy - h * 0.98, kCx + s * w * 0.25, kCy - h * 0.97, kCx + s * w * 0.5,
+                   kCy - h * 0.84);
     Set(cr, {1, 1, 1}, 0.18);
     cairo_stroke(cr);
   }
@@ -493,7 +568,8 @@ void DrawHairCap(cairo_t* cr, const Recipe& r) {
   if (r.hairStyle == HairSidePart || r.hairStyle == HairSideSwept) {
     double s = r.flip ? -1 : 1;
     cairo_move_to(cr, kCx - s * w * 0.35, kCy - h * 0.95);
-    cairo_curve_to(cr, kCx - s * w * 0.3, kCy - h * 0.75, kCx - s * w * 0.28, kCy - h * 0.6, kCx - s * w * 0.3, kCy - h * 0.5);
+    cairo_curve_to(cr, kCx - s * w * 0.3, kCy - h * 0.75, kCx - s * w * 0.28, kCy - h * 0.6, kCx - s * w * 0.3,
+                   kCy - h * 0.5);
     cairo_set_line_width(cr, 0.7);
     Set(cr, Darker(r.hair, 0.35), 0.7);
     cairo_stroke(cr);
@@ -536,14 +612,16 @@ void DrawBody(cairo_t* cr, const Recipe& r) {
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int s = -1; s <= 1; s += 2) {
     cairo_move_to(cr, kCx + s * (half - 8), shoulderY + 4);
-    cairo_curve_to(cr, kCx + s * (half - 9.5), shoulderY + 10, kCx + s * (half - 9.5), shoulderY + 16, kCx + s * (half - 9), 102);
+    cairo_curve_to(cr, kCx + s * (half - 9.5), shoulderY + 10, kCx + s * (half - 9.5), shoulderY + 16,
+                   kCx + s * (half - 9), 102);
   }
   Set(cr, Darker(r.clothes, 0.3), 0.35);
   cairo_stroke(cr);
 
   Rgb dark = Darker(r.clothes, 0.25);
   switch (r.top) {
-    case TopCrew: case TopStripes:
+    case TopCrew:
+    case TopStripes:
       Ellipse(cr, kCx, shoulderY - 1.5, 8.5, 4.5);
       Set(cr, Darker(r.skin, 0.04));
       cairo_fill(cr);
@@ -585,7 +663,8 @@ void DrawBody(cairo_t* cr, const Recipe& r) {
         cairo_fill(cr);
       }
       break;
-    case TopCollar: case TopBlazer: {
+    case TopCollar:
+    case TopBlazer: {
       Rgb shirt = r.top == TopBlazer ? Hex(0xF7F7F2) : Lighter(r.clothes, 0.15);
       if (r.top == TopBlazer) {  // shirt front and lapels
         cairo_move_to(cr, kCx - 9, shoulderY - 2);
@@ -702,7 +781,8 @@ void DrawFace(cairo_t* cr, const Recipe& r) {
 
   if (r.blush) {
     for (int s = -1; s <= 1; s += 2) {
-      cairo_pattern_t* p = cairo_pattern_create_radial(kCx + s * (r.eyeGap + 3), eyeY + 6, 0, kCx + s * (r.eyeGap + 3), eyeY + 6, 4.2);
+      cairo_pattern_t* p =
+          cairo_pattern_create_radial(kCx + s * (r.eyeGap + 3), eyeY + 6, 0, kCx + s * (r.eyeGap + 3), eyeY + 6, 4.2);
       cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.45, 0.5, r.skinIndex >= 6 ? 0.12 : 0.3);
       cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 0.45, 0.5, 0);
       cairo_set_source(cr, p);
@@ -762,7 +842,8 @@ void DrawFace(cairo_t* cr, const Recipe& r) {
       }
       case EyesHappy:
         cairo_move_to(cr, x - r.eyeSize * 1.1, eyeY + 0.6);
-        cairo_curve_to(cr, x - r.eyeSize * 0.5, eyeY - r.eyeSize * 0.9, x + r.eyeSize * 0.5, eyeY - r.eyeSize * 0.9, x + r.eyeSize * 1.1, eyeY + 0.6);
+        cairo_curve_to(cr, x - r.eyeSize * 0.5, eyeY - r.eyeSize * 0.9, x + r.eyeSize * 0.5, eyeY - r.eyeSize * 0.9,
+                       x + r.eyeSize * 1.1, eyeY + 0.6);
         cairo_set_line_width(cr, 1.1);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         Set(cr, Hex(0x2A1E1A));
@@ -785,7 +866,8 @@ void DrawFace(cairo_t* cr, const Recipe& r) {
     double by = eyeY - 5.2 - (r.eyes == EyesOpen ? 0.3 : 0);
     double inner = x - s * 2.8, outer = x + s * 3.0;
     cairo_move_to(cr, inner, by + 0.3 + r.browTilt * 0.5);
-    cairo_curve_to(cr, inner + s * 1.5, by - r.browArch, outer - s * 1.5, by - r.browArch, outer, by + 0.6 - r.browTilt * 0.3);
+    cairo_curve_to(cr, inner + s * 1.5, by - r.browArch, outer - s * 1.5, by - r.browArch, outer,
+                   by + 0.6 - r.browTilt * 0.3);
     cairo_set_line_width(cr, r.browThick);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     Set(cr, browColor);
@@ -812,7 +894,8 @@ void DrawBeard(cairo_t* cr, const Recipe& r) {
   Rgb c = pale ? Darker(r.hair, 0.32) : r.hair;
   double mouthY = kCy + h * 0.52;
   switch (r.beard) {
-    case BeardFull: case BeardStubble: {
+    case BeardFull:
+    case BeardStubble: {
       cairo_save(cr);
       FacePath(cr, r);
       cairo_clip(cr);
@@ -844,7 +927,8 @@ void DrawBeard(cairo_t* cr, const Recipe& r) {
       Set(cr, c);
       cairo_fill(cr);
       break;
-    default: break;
+    default:
+      break;
   }
   if (r.beard == BeardFull || r.beard == BeardGoatee || r.beard == BeardMustache) {
     double my = mouthY - 2.2;
@@ -865,7 +949,8 @@ void DrawMouth(cairo_t* cr, const Recipe& r) {
   Rgb line = Darker(r.lips, 0.35);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   switch (r.mouth) {
-    case MouthSmile: case MouthSmallSmile: {
+    case MouthSmile:
+    case MouthSmallSmile: {
       double ww = r.mouth == MouthSmallSmile ? mw * 0.7 : mw;
       cairo_move_to(cr, kCx - ww, y - 0.6);
       cairo_curve_to(cr, kCx - ww * 0.5, y + 2.8, kCx + ww * 0.5, y + 2.8, kCx + ww, y - 0.6);
@@ -883,7 +968,8 @@ void DrawMouth(cairo_t* cr, const Recipe& r) {
       cairo_stroke(cr);
       break;
     }
-    case MouthOpen: case MouthGrin: {
+    case MouthOpen:
+    case MouthGrin: {
       double depth = r.mouth == MouthOpen ? 4.6 : 3.4;
       cairo_move_to(cr, kCx - mw, y - 0.8);
       cairo_curve_to(cr, kCx - mw * 0.9, y + depth, kCx + mw * 0.9, y + depth, kCx + mw, y - 0.8);
@@ -1052,7 +1138,8 @@ void DrawHat(cairo_t* cr, const Recipe& r) {
       cairo_fill(cr);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -1124,8 +1211,10 @@ bool GenAvatars(const std::string& outDir) {
     }
   };
   bool ok = true;
-  for (int i = 1; i <= kMaleCount; ++i) ok = WriteAvatar(outDir + "avatars/m" + std::to_string(i) + ".png", next(false)) && ok;
-  for (int i = 1; i <= kFemaleCount; ++i) ok = WriteAvatar(outDir + "avatars/f" + std::to_string(i) + ".png", next(true)) && ok;
+  for (int i = 1; i <= kMaleCount; ++i)
+    ok = WriteAvatar(outDir + "avatars/m" + std::to_string(i) + ".png", next(false)) && ok;
+  for (int i = 1; i <= kFemaleCount; ++i)
+    ok = WriteAvatar(outDir + "avatars/f" + std::to_string(i) + ".png", next(true)) && ok;
   return ok;
 }
 

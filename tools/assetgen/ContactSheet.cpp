@@ -31,8 +31,8 @@ constexpr int kCell = 300, kLabel = 64, kPad = 24, kColumns = 8, kMaxRows = 10;
 // Tints the game gives these pictures (one representative each).
 const std::map<std::string, unsigned>& SampleTints() {
   static const std::map<std::string, unsigned> tints = {
-      {"button.png", 0x59A8C3},       {"button_wide.png", 0x0189CA},  {"pause_frame.png", 0x0D6172},
-      {"store_frame.png", 0x1F6789},  {"connector.png", 0xFFA108},    {"connector_arrow.png", 0xFFDF08},
+      {"button.png", 0x59A8C3},       {"button_wide.png", 0x0189CA},      {"pause_frame.png", 0x0D6172},
+      {"store_frame.png", 0x1F6789},  {"connector.png", 0xFFA108},        {"connector_arrow.png", 0xFFDF08},
       {"tile_outline.png", 0x7588FF}, {"tile_bonus_color.png", 0xFA1CD3}, {"bar_outer.png", 0x000000},
       {"clock.png", 0xE03A24},
   };
@@ -132,7 +132,8 @@ bool WriteSheets(const std::string& out, const std::string& base, const std::str
     cairo_t* cr = c.cr();
     cairo_set_source_rgb(cr, 0.16, 0.17, 0.2);
     cairo_paint(cr);
-    std::string heading = title + (sheets > 1 ? "  (" + std::to_string(s + 1) + "/" + std::to_string(sheets) + ")" : "");
+    std::string heading =
+        title + (sheets > 1 ? "  (" + std::to_string(s + 1) + "/" + std::to_string(sheets) + ")" : "");
     DrawText(c, {fonts::LatoBlack, 54, 0, {{0, Color::Grey(1)}, {1, Color::Grey(0.9)}}}, heading, kPad, 55, 0, 0.5);
     for (int k = 0; k < count; ++k) {
       Item& it = items[first + k];
@@ -149,9 +150,10 @@ bool WriteSheets(const std::string& out, const std::string& base, const std::str
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
       cairo_paint(cr);
       cairo_restore(cr);
-      DrawText(c, {fonts::LatoBold, 24, 0, {{0, Color::Grey(1)}, {1, Color::Grey(1)}}}, it.label, x, y + kCell + 8, 0, 0);
-      DrawText(c, {fonts::LatoBold, 20, 0, {{0, Color::Grey(0.7)}, {1, Color::Grey(0.7)}}}, it.detail, x, y + kCell + 40,
-               0, 0);
+      DrawText(c, {fonts::LatoBold, 24, 0, {{0, Color::Grey(1)}, {1, Color::Grey(1)}}}, it.label, x, y + kCell + 8, 0,
+               0);
+      DrawText(c, {fonts::LatoBold, 20, 0, {{0, Color::Grey(0.7)}, {1, Color::Grey(0.7)}}}, it.detail, x,
+               y + kCell + 40, 0, 0);
     }
     std::string name = base + (s == 0 ? "" : "_" + std::to_string(s + 1)) + ".png";
     ok = WritePng(c.surface(), out + "review/" + name) && ok;
@@ -167,7 +169,8 @@ bool BoardPreview(const std::string& out) {
   const double margin = 60, size = n * cell + 2 * margin;
   Canvas c(static_cast<int>(size), static_cast<int>(size));
   cairo_t* cr = c.cr();
-  cairo_surface_t* bg = access((out + "rooms/1_bg.jpg").c_str(), R_OK) == 0 ? ReadImage(out + "rooms/1_bg.jpg") : nullptr;
+  cairo_surface_t* bg =
+      access((out + "rooms/1_bg.jpg").c_str(), R_OK) == 0 ? ReadImage(out + "rooms/1_bg.jpg") : nullptr;
   if (bg) {
     double sc = std::max(size / cairo_image_surface_get_width(bg), size / cairo_image_surface_get_height(bg));
     cairo_save(cr);
@@ -210,10 +213,10 @@ bool BoardPreview(const std::string& out) {
   const char* letters = "WINLDNSOZERQKMTP";
   const char* values[] = {"4", "1", "1", "1", "2", "1", "1", "1", "10", "1", "1", "10", "5", "3", "1", "3"};
   // Path W-I-N then diagonal to S (squares 0, 1, 2, 6); hint start on square 11.
-  std::map<int, std::string> look = {{0, "tile_selected"}, {1, "tile_selected"}, {2, "tile_selected"},
-                                     {6, "tile_selected"}, {11, "tile_start"}};
-  std::map<int, std::pair<unsigned, std::string>> bonus = {{5, {0x19A608, "DL"}}, {9, {0x7588FF, "TL"}},
-                                                           {12, {0xEBBD00, "DW"}}, {15, {0xFA1CD3, "TW"}}};
+  std::map<int, std::string> look = {
+      {0, "tile_selected"}, {1, "tile_selected"}, {2, "tile_selected"}, {6, "tile_selected"}, {11, "tile_start"}};
+  std::map<int, std::pair<unsigned, std::string>> bonus = {
+      {5, {0x19A608, "DL"}}, {9, {0x7588FF, "TL"}}, {12, {0xEBBD00, "DW"}}, {15, {0xFA1CD3, "TW"}}};
   int path[] = {0, 1, 2, 6};
   for (int i = 0; i + 1 < 4; ++i) {
     auto [ax, ay] = centre(path[i] % n, path[i] / n);
@@ -231,8 +234,8 @@ bool BoardPreview(const std::string& out) {
     // The board font's letters sit on its baseline: centre the capital's ink.
     DrawText(c, letter, std::string(1, letters[i]), x - 0.01 * cell, y, 0.5, 0.5);
     Color vc = Color::Hex(0x333333, 160 / 255.0);
-    DrawText(c, {fonts::RobotoBold, cell * 0.137, 0, {{0, vc}, {1, vc}}}, values[i], x + 0.31 * cell,
-             y - 0.28 * cell, 0.5, 0.5);
+    DrawText(c, {fonts::RobotoBold, cell * 0.137, 0, {{0, vc}, {1, vc}}}, values[i], x + 0.31 * cell, y - 0.28 * cell,
+             0.5, 0.5);
     if (b != bonus.end()) {
       sprite("tile_bonus_color", x, y, 0, b->second.first);
       sprite("tile_bonus_outline", x, y, 0, 0xFFFFFF);
@@ -247,7 +250,6 @@ bool BoardPreview(const std::string& out) {
   for (auto& [k, v] : pics) cairo_surface_destroy(v);
   return WritePng(c.surface(), out + "review/board_preview.png");
 }
-
 
 // ---- Mock screens --------------------------------------------------------------------------------
 
@@ -292,8 +294,14 @@ class Mock {
     cache_[rel] = s;
     return s;
   }
-  double W(const std::string& rel) { cairo_surface_t* s = Pic(rel); return s ? cairo_image_surface_get_width(s) : 1; }
-  double H(const std::string& rel) { cairo_surface_t* s = Pic(rel); return s ? cairo_image_surface_get_height(s) : 1; }
+  double W(const std::string& rel) {
+    cairo_surface_t* s = Pic(rel);
+    return s ? cairo_image_surface_get_width(s) : 1;
+  }
+  double H(const std::string& rel) {
+    cairo_surface_t* s = Pic(rel);
+    return s ? cairo_image_surface_get_height(s) : 1;
+  }
 
   void Sprite(const std::string& rel, double x, double y, double sx, double sy, double ax = 0.5, double ay = 0.5,
               unsigned tint = 0xFFFFFF, double alpha = 1, double rotationDeg = 0) {
@@ -363,7 +371,8 @@ class Mock {
     return {size, lineHeight};
   }
   void Rect(double x, double y, double w, double h, const Color& c) {
-    FillColor(canvas_.cr(), [=](cairo_t* k) { cairo_rectangle(k, x, y, w, h); }, c);
+    FillColor(
+        canvas_.cr(), [=](cairo_t* k) { cairo_rectangle(k, x, y, w, h); }, c);
   }
   // The coin amount frame of the top bar, its right edge 40 from the screen edge, centred on y.
   void CoinFrame(const std::string& amount, double y) {
@@ -381,17 +390,24 @@ class Mock {
     if (badge) Level(level, x + (right ? 0.34 : -0.34) * size, y - 0.37 * size, size * 0.65 * levelScale);
   }
   void Level(int level, double x, double y, double size) {
-    int band = level <= 5 ? 1 : level <= 10 ? 2 : level <= 15 ? 3 : level <= 20 ? 4 : level <= 25 ? 5
-             : level <= 35 ? 6 : level <= 45 ? 7 : level <= 55 ? 8 : 9;
+    int band = level <= 5    ? 1
+               : level <= 10 ? 2
+               : level <= 15 ? 3
+               : level <= 20 ? 4
+               : level <= 25 ? 5
+               : level <= 35 ? 6
+               : level <= 45 ? 7
+               : level <= 55 ? 8
+                             : 9;
     SpriteW("gfx/star_" + std::to_string(band) + ".png", x, y, size);
     Text(std::to_string(level), fonts::LatoBold, size * 0.003, x + 0.01 * size, y + 0.01 * size, 0.5, 0.5,
          Color::Grey(1), 0, Color::Hex(0x1A1A1A));
   }
   // A board laid out as the board drawing does: tiles 1.11 x the cell, letters, values, bonus pieces.
   // `looks` maps square indexes to tile pictures; `path` gets connectors, `hint` arrows.
-  void Board(double ax, double ay, double size, int cols, int rows, const std::string& shape, const std::string& letters,
-             const std::string& types, bool bonus, const std::map<int, std::string>& looks, const std::vector<int>& path,
-             const std::vector<int>& hint) {
+  void Board(double ax, double ay, double size, int cols, int rows, const std::string& shape,
+             const std::string& letters, const std::string& types, bool bonus, const std::map<int, std::string>& looks,
+             const std::vector<int>& path, const std::vector<int>& hint) {
     static const char* kValues = "13321424185131130111144840";
     static const std::map<char, std::pair<unsigned, std::string>> kTypes = {
         {'1', {0x19A608, "DL"}}, {'2', {0x7588FF, "TL"}}, {'3', {0xEBBD00, "DW"}}, {'4', {0xFA1CD3, "TW"}}};
@@ -404,7 +420,11 @@ class Mock {
       return std::pair<double, double>{ax + size / 2 - (cols * 0.5 - 0.5) * cell + c * cell,
                                        ay + size / 2 - (rows * 0.5 - 0.5) * cell + r * cell};
     };
-    auto angle = [&](int a, int b) { auto [x0, y0] = centre(a); auto [x1, y1] = centre(b); return std::atan2(y1 - y0, x1 - x0) * 180 / M_PI; };
+    auto angle = [&](int a, int b) {
+      auto [x0, y0] = centre(a);
+      auto [x1, y1] = centre(b);
+      return std::atan2(y1 - y0, x1 - x0) * 180 / M_PI;
+    };
     for (size_t i = 0; i + 1 < path.size(); ++i) {
       auto [x0, y0] = centre(path[i]);
       auto [x1, y1] = centre(path[i + 1]);
@@ -420,12 +440,12 @@ class Mock {
       auto look = looks.find(i);
       Sprite(look == looks.end() ? "gfx/tile.png" : look->second, x, y, tileScale, tileScale);
       bool onPath = std::find(path.begin(), path.end(), i) != path.end();
-      Text(std::string(1, letters[i]), fonts::LatoBlack, cell * 0.62 / bigLine * bigSize / 100, x - 0.01 * cell, y, 0.5, 0.5,
-           onPath ? Color::Hex(0xE23030) : Color::Hex(0x444444));
+      Text(std::string(1, letters[i]), fonts::LatoBlack, cell * 0.62 / bigLine * bigSize / 100, x - 0.01 * cell, y, 0.5,
+           0.5, onPath ? Color::Hex(0xE23030) : Color::Hex(0x444444));
       if (bonus) {
         int v = kValues[letters[i] - 'A'] - '0';
-        Text(std::to_string(v == 0 ? 10 : v), fonts::RobotoBold, cell * 0.16 / valueLine * valueSize / 100, x + 0.31 * cell,
-             y - 0.28 * cell, 0.5, 0.5, Color::Hex(0x333333, 160 / 255.0));
+        Text(std::to_string(v == 0 ? 10 : v), fonts::RobotoBold, cell * 0.16 / valueLine * valueSize / 100,
+             x + 0.31 * cell, y - 0.28 * cell, 0.5, 0.5, Color::Hex(0x333333, 160 / 255.0));
       }
       if (hasBonus) {
         Sprite("gfx/tile_bonus_color.png", x, y, tileScale, tileScale, 0.5, 0.5, type->second.first);
@@ -487,8 +507,12 @@ void MockGame(Mock& m, bool extraTime) {
   double s = std::min(0.95 * W, 0.9 * (boardBottom - boardTop));
   m.Board(W / 2 - s / 2, boardTop + (boardBottom - boardTop) / 2 - s / 2, s, 5, 5, "1111011111110111111111110",
           "RAIDSETNOXLMPQUCVBWGHKAYE", "0030010002000004000010300", true,
-          {{0, "gfx/tile_selected.png"}, {1, "gfx/tile_selected.png"}, {2, "gfx/tile_selected.png"},
-           {3, "gfx/tile_selected.png"}, {8, "gfx/tile_selected.png"}, {17, "gfx/tile_start.png"}},
+          {{0, "gfx/tile_selected.png"},
+           {1, "gfx/tile_selected.png"},
+           {2, "gfx/tile_selected.png"},
+           {3, "gfx/tile_selected.png"},
+           {8, "gfx/tile_selected.png"},
+           {17, "gfx/tile_start.png"}},
           {0, 1, 2, 3, 8}, {16, 17, 18});
   // The word bar with the word and its score.
   std::string word = "RAIDS";
@@ -557,9 +581,10 @@ void MockLobby(Mock& m, bool store, bool dialog) {
     int cols, rows;
     const char* shape;
   };
-  const RoomText rooms[] = {{1, "100", "50", "No bonus tiles", "Hints allowed", 4, 4, "1111111111111111"},
-                            {2, "200", "100", "Bonus letter tiles", "Hints allowed", 5, 5, "1111011111111111111101111"},
-                            {3, "1K", "500", "Bonus word tiles", "No hints allowed", 5, 5, "1101111111011101111111011"}};
+  const RoomText rooms[] = {
+      {1, "100", "50", "No bonus tiles", "Hints allowed", 4, 4, "1111111111111111"},
+      {2, "200", "100", "Bonus letter tiles", "Hints allowed", 5, 5, "1111011111111111111101111"},
+      {3, "1K", "500", "Bonus word tiles", "No hints allowed", 5, 5, "1101111111011101111111011"}};
   for (int i = 0; i < 3; ++i) {
     const RoomText& r = rooms[i];
     double cx = W / 2 + (i - 1) * step;
@@ -610,8 +635,8 @@ void MockLobby(Mock& m, bool store, bool dialog) {
   if (store) {
     m.Rect(0, 0, W, Hh, Color::Grey(0, 180 / 255.0));
     const double fw = 0.92 * W, r = 240, fh = 640 + 5 * r;
-    m.Sprite("gfx/store_frame.png", W / 2, Hh / 2, fw / m.W("gfx/store_frame.png"), fh / m.H("gfx/store_frame.png"), 0.5,
-             0.5, 0x1F6789);
+    m.Sprite("gfx/store_frame.png", W / 2, Hh / 2, fw / m.W("gfx/store_frame.png"), fh / m.H("gfx/store_frame.png"),
+             0.5, 0.5, 0x1F6789);
     double ty = (Hh - fh) / 2 + 175;
     m.Text("MORE COINS!", fonts::LatoBold, 0.9, W / 2, ty, 0.5, 0.5, Color::Grey(1));
     m.SpriteW("gfx/close.png", W / 2 + fw / 2 - 110, ty, 105);
@@ -620,7 +645,8 @@ void MockLobby(Mock& m, bool store, bool dialog) {
     const char* prices[] = {"$0.99", "$1.99", "$4.99", "$9.99", "$19.99"};
     for (int k = 0; k < 5; ++k, y += r) {
       m.Rect(W / 2 - (fw - 100) / 2, y - r / 2, fw - 100, 2.5, Color::Grey(1, 45 / 255.0));
-      m.Text(std::string(amounts[k]) + "  COINS", fonts::LatoBold, 0.7, W / 2 - (fw - 200) / 2, y, 0, 0.5, Color::Grey(1));
+      m.Text(std::string(amounts[k]) + "  COINS", fonts::LatoBold, 0.7, W / 2 - (fw - 200) / 2, y, 0, 0.5,
+             Color::Grey(1));
       m.Text(prices[k], fonts::LatoBold, 0.7, W / 2 + (fw - 200) / 2, y, 1, 0.5, Color::Grey(1));
     }
     m.Rect(W / 2 - (fw - 100) / 2, y - r / 2, fw - 100, 2.5, Color::Grey(1, 45 / 255.0));
@@ -648,7 +674,6 @@ void MockLobby(Mock& m, bool store, bool dialog) {
     }
   }
 }
-
 
 // The results summary of a won game: score, position, the prize box with the chest, six statistic bars
 // (two of them records) and the prompt.
@@ -720,7 +745,8 @@ void MockProfile(Mock& m) {
   m.Text("FEMALE", fonts::LatoBold, 0.35, 3 * W / 4, t + 80, 0.5, 0.5, Color::Grey(1));
   double c = W / 6;
   for (int k = 0; k < 24; ++k)
-    m.SpriteW("avatars/m" + std::to_string(k + 1) + ".png", c / 2 + (k % 6) * c, t + 160 + c / 2 + 50 + (k / 6) * c, 0.8 * c);
+    m.SpriteW("avatars/m" + std::to_string(k + 1) + ".png", c / 2 + (k % 6) * c, t + 160 + c / 2 + 50 + (k / 6) * c,
+              0.8 * c);
   m.Sprite("gfx/bar_outer.png", 240, 335, 1, 1, 0.5, 0.5, 0x000000);
   m.Level(12, 440, 325, 120);
   m.CoinFrame("1 250", 335);
@@ -737,7 +763,8 @@ void MockSettings(Mock& m) {
                          "How to play"};
   for (int k = 0; k < 5; ++k) {
     double top = 460 + 280 * k;
-    m.Sprite("gfx/bg_setting.png", W / 2, top + 135, (W - 100) / m.W("gfx/bg_setting.png"), 270 / m.H("gfx/bg_setting.png"));
+    m.Sprite("gfx/bg_setting.png", W / 2, top + 135, (W - 100) / m.W("gfx/bg_setting.png"),
+             270 / m.H("gfx/bg_setting.png"));
     m.Text(titles[k], fonts::LatoBold, 0.55, 130, top + 0.35 * 270, 0, 0.5, Color::Grey(0));
     m.Text(texts[k], fonts::LatoBold, 0.45, 130, top + 0.67 * 270, 0, 0.5, Color::Hex(0x8B8B8B));
   }

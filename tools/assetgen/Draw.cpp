@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -34,7 +34,9 @@ void SetColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g,
 // ---- Canvas --------------------------------------------------------------------------------------
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+    : width_(width),
+      height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
       cr_(cairo_create(surface_)) {
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_BEST);
 }

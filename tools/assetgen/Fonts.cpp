@@ -48,13 +48,13 @@ struct FontSpec {
 };
 
 // Limits and looks, in one place.
-const int kSpacing = 2;             // transparent pixels between glyphs on a page
-const int kMaxPage = 2048;          // largest page side (every GL ES 2.0 device we target handles it)
-const int kOutlineRadius = 7;       // px at 100 px: about 1.7 screen pixels on the small level labels
+const int kSpacing = 2;                              // transparent pixels between glyphs on a page
+const int kMaxPage = 2048;                           // largest page side (every GL ES 2.0 device we target handles it)
+const int kOutlineRadius = 7;                        // px at 100 px: about 1.7 screen pixels on the small level labels
 const int kOutlineAdvance = kOutlineRadius * 3 / 2;  // extra advance per outlined letter
 const uint8_t kOutlineRgb[3] = {34, 38, 52};
-const int kShadowOffset = 6;        // px right and down
-const int kShadowBlur = 2;          // box-blur radius of the shadow
+const int kShadowOffset = 6;  // px right and down
+const int kShadowBlur = 2;    // box-blur radius of the shadow
 const float kShadowAlpha = 0.6f;
 
 const FontSpec kFonts[] = {
@@ -66,7 +66,7 @@ const FontSpec kFonts[] = {
     // one em (instead of Lato's 1.2) makes the capitals fill about 45 % of a cell rather than 37 %.
     {"MuseoSans_900_Big", kLatoBlack, 160, Style::Plain, true, 1.0f},
     {"Obelix", kLobster, 100, Style::Plain, false, 0},
-    {"roboto_bold", kRobotoBold, 64, Style::Plain, true, 0},            // letter values
+    {"roboto_bold", kRobotoBold, 64, Style::Plain, true, 0},  // letter values
 };
 
 // One glyph as a straight-alpha RGBA image with its placement relative to the pen on the baseline.
@@ -267,7 +267,8 @@ bool RasteriseFont(FT_Library lib, const FontSpec& spec, const std::vector<uint3
     for (uint32_t a : chars) {
       for (uint32_t b : chars) {
         FT_Vector k{};
-        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED, &k) != 0) {
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNFITTED, &k) !=
+            0) {
           continue;
         }
         int amount = static_cast<int>(std::lround(k.x / 64.0));
@@ -441,8 +442,8 @@ struct BuiltFont {
 
 // Lays a line of ASCII text out the way a label does (offsets, advances, kerning) onto an opaque canvas,
 // so the review sheet shows the metrics as well as the glyph images.
-void DrawSample(std::vector<uint8_t>* canvas, int cw, int ch, const BuiltFont& f, const std::string& text, int x,
-                int y, const uint8_t tint[3]) {
+void DrawSample(std::vector<uint8_t>* canvas, int cw, int ch, const BuiltFont& f, const std::string& text, int x, int y,
+                const uint8_t tint[3]) {
   uint32_t prev = 0;
   for (unsigned char c : text) {
     auto g = std::find_if(f.glyphs.begin(), f.glyphs.end(), [&](const Glyph& gl) { return gl.codepoint == c; });
@@ -458,7 +459,8 @@ void DrawSample(std::vector<uint8_t>* canvas, int cw, int ch, const BuiltFont& f
         const uint8_t* s = &g->rgba[(static_cast<size_t>(gy) * g->width + gx) * 4];
         uint8_t* d = &(*canvas)[(static_cast<size_t>(py) * cw + px) * 4];
         float a = s[3] / 255.0f;
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(s[k] * tint[k] / 255.0f * a + d[k] * (1 - a)));
+        for (int k = 0; k < 3; ++k)
+          d[k] = static_cast<uint8_t>(std::lround(s[k] * tint[k] / 255.0f * a + d[k] * (1 - a)));
       }
     }
     x += g->advance;

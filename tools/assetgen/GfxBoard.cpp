@@ -47,7 +47,9 @@ bool Tile(const std::string& out, const std::string& name, const TileLook& look)
 // bonus colour tints it.
 bool TileOutline(const std::string& out) {
   Canvas c(kTile, kTile);
-  Shape ring = [](cairo_t* cr) { RoundedRect(cr, kFaceX - 17, kFaceY - 17, kFaceW + 34, kFaceH + kLip + 34, kFaceR + 17); };
+  Shape ring = [](cairo_t* cr) {
+    RoundedRect(cr, kFaceX - 17, kFaceY - 17, kFaceW + 34, kFaceH + kLip + 34, kFaceR + 17);
+  };
   SoftShadow(c, ring, 0, 0, 16, Color::Grey(1, 0.55));
   FillVertical(c.cr(), ring, kFaceY - 17, kFaceY + kFaceH + kLip + 17,
                {{0, Color::Grey(1)}, {0.5, Color::Grey(0.93)}, {1, Color::Grey(0.78)}});
@@ -95,7 +97,8 @@ bool Connector(const std::string& out) {
   Shape bar = [](cairo_t* cr) { Pill(cr, 14, 22, 372, 76); };
   SoftShadow(c, bar, 0, 5, 12, Color::Grey(0, 0.3));
   FillVertical(c.cr(), bar, 22, 98, {{0, Color::Grey(1)}, {0.45, Color::Grey(0.95)}, {1, Color::Grey(0.72)}});
-  Highlight(c.cr(), [](cairo_t* cr) { Pill(cr, 30, 28, 340, 30); }, 28, 60, 0.7);
+  Highlight(
+      c.cr(), [](cairo_t* cr) { Pill(cr, 30, 28, 340, 30); }, 28, 60, 0.7);
   StrokeColor(c.cr(), bar, Color::Grey(0.62, 0.8), 3);
   return SavePicture(c, out, "gfx/connector.png");
 }
@@ -151,17 +154,20 @@ bool Board(const std::string& out) {
             {{{0, Color::Hex(0xFFFEF7)}, {0.55, Color::Hex(0xFCF2DB)}, {1, Color::Hex(0xF2E0BA)}},
              Color::Hex(0xCDB27E),
              Color::Hex(0x9A7A3E, 0.2),
-             {0, 0, 0, 0}}) && ok;
+             {0, 0, 0, 0}}) &&
+       ok;
   ok = Tile(out, "tile_selected.png",
             {{{0, Color::Hex(0xFFF9C9)}, {0.5, Color::Hex(0xFFE574)}, {1, Color::Hex(0xFFC93D)}},
              Color::Hex(0xDC9A16),
              Color::Hex(0xB36B00, 0.25),
-             Color::Hex(0xFFE680, 0.95)}) && ok;
+             Color::Hex(0xFFE680, 0.95)}) &&
+       ok;
   ok = Tile(out, "tile_start.png",
             {{{0, Color::Hex(0xEEFBFF)}, {0.5, Color::Hex(0xB5E8FC)}, {1, Color::Hex(0x7ECDF3)}},
              Color::Hex(0x3F98C8),
              Color::Hex(0x1E6D9A, 0.25),
-             Color::Hex(0xA8F0FF, 0.95)}) && ok;
+             Color::Hex(0xA8F0FF, 0.95)}) &&
+       ok;
   ok = TileOutline(out) && ok;
   ok = BonusColor(out) && ok;
   ok = BonusOutline(out) && ok;

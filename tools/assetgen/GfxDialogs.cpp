@@ -21,8 +21,10 @@ bool DialogBox(const std::string& out, const std::string& name, int W, int H, do
   Shape panel = [=](cairo_t* k) { RoundedRect(k, m + 16, m + 16, W - 2 * m - 32, H - 2 * m - 42, 56); };
   SoftShadow(c, frame, 0, 12, 30, Color::Grey(0, 0.5));
   // The frame: light blue-white metal, with a darker lip below.
-  FillColor(cr, [=](cairo_t* k) { RoundedRect(k, m, m + 10, W - 2 * m, H - 2 * m - 10, 70); }, Color::Hex(0x5A8FC8));
-  FillVertical(cr, frame, m, H - m, {{0, Color::Hex(0xF4FAFF)}, {0.5, Color::Hex(0xCFE3F7)}, {1, Color::Hex(0x9CC0E6)}});
+  FillColor(
+      cr, [=](cairo_t* k) { RoundedRect(k, m, m + 10, W - 2 * m, H - 2 * m - 10, 70); }, Color::Hex(0x5A8FC8));
+  FillVertical(cr, frame, m, H - m,
+               {{0, Color::Hex(0xF4FAFF)}, {0.5, Color::Hex(0xCFE3F7)}, {1, Color::Hex(0x9CC0E6)}});
   FillVertical(cr, panel, m + 16, H - m - 26,
                {{0, Color::Hex(0x3C8EDB)}, {0.5, Color::Hex(0x2A6FC0)}, {1, Color::Hex(0x1E56A0)}});
   // The title band, and a soft light in the body behind the text.
@@ -32,7 +34,8 @@ bool DialogBox(const std::string& out, const std::string& name, int W, int H, do
   cairo_save(cr);
   cairo_translate(cr, W / 2.0, H * (bandEnd + 0.25));
   cairo_scale(cr, 1, 0.55);
-  cairo_pattern_t* light = RadialGradient(0, 0, 0, W * 0.5, {{0, Color::Hex(0x7FC4FF, 0.35)}, {1, Color::Hex(0x7FC4FF, 0)}});
+  cairo_pattern_t* light =
+      RadialGradient(0, 0, 0, W * 0.5, {{0, Color::Hex(0x7FC4FF, 0.35)}, {1, Color::Hex(0x7FC4FF, 0)}});
   cairo_set_source(cr, light);
   cairo_arc(cr, 0, 0, W * 0.5, 0, 2 * M_PI);
   cairo_fill(cr);
@@ -44,9 +47,11 @@ bool DialogBox(const std::string& out, const std::string& name, int W, int H, do
                {{0, Color::Hex(0x7FC0FF, 0.7)}, {1, Color::Hex(0x7FC0FF, 0)}});
   cairo_restore(cr);
   InnerShade(c, panel, 26, Color::Hex(0x061D45, 0.55));
-  Highlight(cr, [=](cairo_t* k) { RoundedRect(k, m + 24, m + 22, W - 2 * m - 48, bandEnd * H * 0.6, 48); }, m + 22,
-            m + 22 + bandEnd * H * 0.6, 0.14);
-  StrokeColor(cr, [=](cairo_t* k) { RoundedRect(k, m + 2, m + 2, W - 2 * m - 4, H - 2 * m - 14, 68); }, Color::Grey(1, 0.9), 3);
+  Highlight(
+      cr, [=](cairo_t* k) { RoundedRect(k, m + 24, m + 22, W - 2 * m - 48, bandEnd * H * 0.6, 48); }, m + 22,
+      m + 22 + bandEnd * H * 0.6, 0.14);
+  StrokeColor(
+      cr, [=](cairo_t* k) { RoundedRect(k, m + 2, m + 2, W - 2 * m - 4, H - 2 * m - 14, 68); }, Color::Grey(1, 0.9), 3);
   return SavePicture(c, out, "gfx/" + name);
 }
 
@@ -82,7 +87,8 @@ bool DialogButton(const std::string& out, const std::string& name, const Stops& 
 bool ButtonPress(const std::string& out) {
   Canvas c(kBtnW, kBtnH);
   Canvas shade(kBtnW, kBtnH);
-  FillColor(shade.cr(), [](cairo_t* k) { RoundedRect(k, 10, kFaceTop, kBtnW - 20, kFaceH + kLip, 48); }, Color::Grey(0));
+  FillColor(
+      shade.cr(), [](cairo_t* k) { RoundedRect(k, 10, kFaceTop, kBtnW - 20, kFaceH + kLip, 48); }, Color::Grey(0));
   Blur(shade.surface(), 3);
   c.Paint(shade);
   return SavePicture(c, out, "gfx/button2_press.png");
@@ -101,14 +107,21 @@ bool Close(const std::string& out) {
   st.shadowDy = 4;
   st.shadowBlur = 8;
   st.glaze = 0.5;
-  DrawRaised(c, [](cairo_t* k) { Circle(k, S / 2.0, 48, 42); }, 6, 90, st);
+  DrawRaised(
+      c, [](cairo_t* k) { Circle(k, S / 2.0, 48, 42); }, 6, 90, st);
   Shape cross = [](cairo_t* k) {
     cairo_move_to(k, S / 2.0 - 15, 33);
     cairo_line_to(k, S / 2.0 + 15, 63);
     cairo_move_to(k, S / 2.0 + 15, 33);
     cairo_line_to(k, S / 2.0 - 15, 63);
   };
-  StrokeColor(c.cr(), [&](cairo_t* k) { cairo_translate(k, 0, 3); cross(k); }, Color::Hex(0x7A0A12, 0.5), 12);
+  StrokeColor(
+      c.cr(),
+      [&](cairo_t* k) {
+        cairo_translate(k, 0, 3);
+        cross(k);
+      },
+      Color::Hex(0x7A0A12, 0.5), 12);
   StrokeColor(c.cr(), cross, Color::Grey(1), 12);
   return SavePicture(c, out, "gfx/close.png");
 }
@@ -123,12 +136,15 @@ bool StoreFrame(const std::string& out) {
   cairo_t* cr = c.cr();
   Shape frame = [](cairo_t* k) { RoundedRect(k, 16, 14, W - 32, H - 44, 70); };
   SoftShadow(c, frame, 0, 12, 30, Color::Grey(0, 0.5));
-  FillColor(cr, [](cairo_t* k) { RoundedRect(k, 16, 26, W - 32, H - 44, 70); }, Color::Grey(0.5));
+  FillColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 16, 26, W - 32, H - 44, 70); }, Color::Grey(0.5));
   FillVertical(cr, frame, 14, H - 30,
                {{0, Color::Grey(1)}, {0.08, Color::Grey(0.93)}, {0.92, Color::Grey(0.88)}, {1, Color::Grey(0.8)}});
   InnerShade(c, frame, 30, Color::Grey(0, 0.18));
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 30, 24, W - 60, 140, 56); }, 24, 170, 0.3);
-  StrokeColor(cr, [](cairo_t* k) { RoundedRect(k, 18, 16, W - 36, H - 48, 68); }, Color::Grey(1, 0.85), 4);
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 30, 24, W - 60, 140, 56); }, 24, 170, 0.3);
+  StrokeColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 18, 16, W - 36, H - 48, 68); }, Color::Grey(1, 0.85), 4);
   return SavePicture(c, out, "gfx/store_frame.png");
 }
 
@@ -142,7 +158,8 @@ bool PrizeBox(const std::string& out) {
   cairo_t* cr = c.cr();
   Shape box = [](cairo_t* k) { RoundedRect(k, 12, 10, W - 24, H - 30, 56); };
   SoftShadow(c, box, 0, 8, 22, Color::Grey(0, 0.4));
-  FillVertical(cr, box, 10, H - 20, {{0, Color::Hex(0xFFE27A)}, {0.5, Color::Hex(0xF5B82E)}, {1, Color::Hex(0xC8860E)}});
+  FillVertical(cr, box, 10, H - 20,
+               {{0, Color::Hex(0xFFE27A)}, {0.5, Color::Hex(0xF5B82E)}, {1, Color::Hex(0xC8860E)}});
   Shape inner = [](cairo_t* k) { RoundedRect(k, 26, 24, W - 52, H - 58, 44); };
   FillVertical(cr, inner, 24, H - 34, {{0, Color::Hex(0x1F3F73, 0.92)}, {1, Color::Hex(0x10264C, 0.95)}});
   InnerShade(c, inner, 22, Color::Grey(0, 0.5));
@@ -150,13 +167,16 @@ bool PrizeBox(const std::string& out) {
   cairo_save(cr);
   inner(cr);
   cairo_clip(cr);
-  cairo_pattern_t* glow = RadialGradient(W * 0.5 + W * 0.25, H * 0.6, 0, 260, {{0, Color::Hex(0x6FB6FF, 0.35)}, {1, Color::Hex(0x6FB6FF, 0)}});
+  cairo_pattern_t* glow = RadialGradient(W * 0.5 + W * 0.25, H * 0.6, 0, 260,
+                                         {{0, Color::Hex(0x6FB6FF, 0.35)}, {1, Color::Hex(0x6FB6FF, 0)}});
   cairo_set_source(cr, glow);
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
   cairo_restore(cr);
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 30, 28, W - 60, 90, 40); }, 28, 120, 0.12);
-  StrokeColor(cr, [](cairo_t* k) { RoundedRect(k, 13.5, 11.5, W - 27, H - 33, 54.5); }, Color::Hex(0xFFF6C8, 0.9), 3);
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 30, 28, W - 60, 90, 40); }, 28, 120, 0.12);
+  StrokeColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 13.5, 11.5, W - 27, H - 33, 54.5); }, Color::Hex(0xFFF6C8, 0.9), 3);
   return SavePicture(c, out, "gfx/box_short.png");
 }
 
@@ -177,12 +197,15 @@ bool NewRecord(const std::string& out) {
   };
   SoftShadow(c, ribbon, 0, 4, 8, Color::Grey(0, 0.45));
   FillVertical(cr, ribbon, 18, 92, {{0, Color::Hex(0xFF6A5A)}, {0.5, Color::Hex(0xE8262E)}, {1, Color::Hex(0xB0121E)}});
-  StrokeColor(cr, [](cairo_t* k) {
-    cairo_move_to(k, 14, 25);
-    cairo_line_to(k, W - 14, 25);
-    cairo_move_to(k, 14, 85);
-    cairo_line_to(k, W - 14, 85);
-  }, Color::Hex(0xFFD25A), 3);
+  StrokeColor(
+      cr,
+      [](cairo_t* k) {
+        cairo_move_to(k, 14, 25);
+        cairo_line_to(k, W - 14, 25);
+        cairo_move_to(k, 14, 85);
+        cairo_line_to(k, W - 14, 85);
+      },
+      Color::Hex(0xFFD25A), 3);
   Highlight(cr, ribbon, 18, 55, 0.35);
   TextStyle st;
   st.font = fonts::LatoBlack;
@@ -232,10 +255,13 @@ bool TopBand(const std::string& out) {
   cairo_fill(cr);
   cairo_restore(cr);
   // A light line along the wave.
-  StrokeColor(cr, [](cairo_t* k) {
-    cairo_move_to(k, W, 370);
-    cairo_curve_to(k, W * 0.75, 408, W * 0.25, 338, 0, 382);
-  }, Color::Grey(1, 0.35), 4);
+  StrokeColor(
+      cr,
+      [](cairo_t* k) {
+        cairo_move_to(k, W, 370);
+        cairo_curve_to(k, W * 0.75, 408, W * 0.25, 338, 0, 382);
+      },
+      Color::Grey(1, 0.35), 4);
   Highlight(cr, band, 0, 200, 0.12);
   return SavePicture(c, out, "gfx/bg_top.png");
 }
@@ -250,14 +276,22 @@ bool BackAndIcon(const std::string& out) {
     cairo_line_to(k, 46, 110);
     cairo_line_to(k, 100, 162);
   };
-  StrokeColor(cr, [&](cairo_t* k) { cairo_translate(k, 0, 5); arrow(k); }, Color::Grey(0, 0.25), 30);
+  StrokeColor(
+      cr,
+      [&](cairo_t* k) {
+        cairo_translate(k, 0, 5);
+        arrow(k);
+      },
+      Color::Grey(0, 0.25), 30);
   StrokeColor(cr, arrow, Color::Grey(1), 30);
   // The icon: a tile with a "G" in the logo's colours.
   const double x = 160, y = 14, s = 190;
   Shape tile = [=](cairo_t* k) { RoundedRect(k, x, y, s, s - 6, 44); };
   SoftShadow(c, tile, 0, 8, 14, Color::Grey(0, 0.4));
-  FillColor(cr, [=](cairo_t* k) { RoundedRect(k, x, y + 8, s, s - 6, 44); }, Color::Hex(0xD2A95E));
-  FillVertical(cr, tile, y, y + s, {{0, Color::Hex(0xFFFEF6)}, {0.55, Color::Hex(0xFDF0D2)}, {1, Color::Hex(0xF2D9A6)}});
+  FillColor(
+      cr, [=](cairo_t* k) { RoundedRect(k, x, y + 8, s, s - 6, 44); }, Color::Hex(0xD2A95E));
+  FillVertical(cr, tile, y, y + s,
+               {{0, Color::Hex(0xFFFEF6)}, {0.55, Color::Hex(0xFDF0D2)}, {1, Color::Hex(0xF2D9A6)}});
   Highlight(cr, tile, y, y + s * 0.5, 0.5);
   TextPath(cr, fonts::LatoBlack, 140, "G", x + s / 2, y + s / 2 + 4, 0.5, 0.5);
   SetColor(cr, Color::Hex(0xB88A46, 0.6));
@@ -268,7 +302,8 @@ bool BackAndIcon(const std::string& out) {
   cairo_fill(cr);
   cairo_pattern_destroy(ink);
   // A small orange badge in the tile's corner, as on the logo's lettering.
-  FillColor(cr, [=](cairo_t* k) { Star(k, x + s - 26, y + 28, 20, 9, 5, -90, 0.2); }, Color::Hex(0xFF9A1F));
+  FillColor(
+      cr, [=](cairo_t* k) { Star(k, x + s - 26, y + 28, 20, 9, 5, -90, 0.2); }, Color::Hex(0xFF9A1F));
   return SavePicture(c, out, "gfx/back_and_icon.png");
 }
 
@@ -280,7 +315,8 @@ bool SettingCard(const std::string& out) {
   Shape card = [](cairo_t* k) { RoundedRect(k, 10, 8, W - 20, H - 24, 40); };
   SoftShadow(c, card, 0, 6, 14, Color::Grey(0, 0.35));
   FillVertical(c.cr(), card, 8, H - 16, {{0, Color::Hex(0xFFFFFF)}, {1, Color::Hex(0xEDF2F7)}});
-  StrokeColor(c.cr(), [](cairo_t* k) { RoundedRect(k, 11, 9, W - 22, H - 26, 39); }, Color::Hex(0xFFFFFF), 2);
+  StrokeColor(
+      c.cr(), [](cairo_t* k) { RoundedRect(k, 11, 9, W - 22, H - 26, 39); }, Color::Hex(0xFFFFFF), 2);
   StrokeColor(c.cr(), card, Color::Hex(0xB8C6D6, 0.6), 1.5);
   return SavePicture(c, out, "gfx/bg_setting.png");
 }
@@ -299,20 +335,28 @@ bool TextBox(const std::string& out) {
   cairo_save(cr);
   cairo_translate(cr, W - 62, H / 2.0 - 2);
   cairo_rotate(cr, -M_PI / 4);
-  FillColor(cr, [](cairo_t* k) { RoundedRect(k, -8, -26, 16, 40, 3); }, Color::Hex(0xF5A623));
-  FillColor(cr, [](cairo_t* k) { RoundedRect(k, -8, -32, 16, 9, 3); }, Color::Hex(0xE86A8E));
-  FillColor(cr, [](cairo_t* k) {
-    cairo_move_to(k, -8, 14);
-    cairo_line_to(k, 8, 14);
-    cairo_line_to(k, 0, 30);
-    cairo_close_path(k);
-  }, Color::Hex(0xF3D9B1));
-  FillColor(cr, [](cairo_t* k) {
-    cairo_move_to(k, -3, 24);
-    cairo_line_to(k, 3, 24);
-    cairo_line_to(k, 0, 30);
-    cairo_close_path(k);
-  }, Color::Hex(0x444444));
+  FillColor(
+      cr, [](cairo_t* k) { RoundedRect(k, -8, -26, 16, 40, 3); }, Color::Hex(0xF5A623));
+  FillColor(
+      cr, [](cairo_t* k) { RoundedRect(k, -8, -32, 16, 9, 3); }, Color::Hex(0xE86A8E));
+  FillColor(
+      cr,
+      [](cairo_t* k) {
+        cairo_move_to(k, -8, 14);
+        cairo_line_to(k, 8, 14);
+        cairo_line_to(k, 0, 30);
+        cairo_close_path(k);
+      },
+      Color::Hex(0xF3D9B1));
+  FillColor(
+      cr,
+      [](cairo_t* k) {
+        cairo_move_to(k, -3, 24);
+        cairo_line_to(k, 3, 24);
+        cairo_line_to(k, 0, 30);
+        cairo_close_path(k);
+      },
+      Color::Hex(0x444444));
   cairo_restore(cr);
   return SavePicture(c, out, "gfx/textbox.png");
 }
@@ -332,10 +376,14 @@ bool Dialogs(const std::string& out) {
   // 0.12 with its badge starting at 0.255.
   ok = DialogBox(out, "dialog_box.png", 1352, 950, 0.27) && ok;
   ok = DialogBox(out, "dialog_box2.png", 1352, 1300, 0.22) && ok;
-  ok = DialogButton(out, "button2.png", {{0, Color::Hex(0xA6EE5C)}, {0.5, Color::Hex(0x5CC426)}, {1, Color::Hex(0x3A9A14)}},
-                    Color::Hex(0x2A7010)) && ok;
-  ok = DialogButton(out, "button3.png", {{0, Color::Hex(0xB4C3D6)}, {0.5, Color::Hex(0x8A9DB6)}, {1, Color::Hex(0x6C809C)}},
-                    Color::Hex(0x4C5E78)) && ok;
+  ok = DialogButton(out, "button2.png",
+                    {{0, Color::Hex(0xA6EE5C)}, {0.5, Color::Hex(0x5CC426)}, {1, Color::Hex(0x3A9A14)}},
+                    Color::Hex(0x2A7010)) &&
+       ok;
+  ok = DialogButton(out, "button3.png",
+                    {{0, Color::Hex(0xB4C3D6)}, {0.5, Color::Hex(0x8A9DB6)}, {1, Color::Hex(0x6C809C)}},
+                    Color::Hex(0x4C5E78)) &&
+       ok;
   ok = ButtonPress(out) && ok;
   ok = Close(out) && ok;
   ok = StoreFrame(out) && ok;

@@ -21,26 +21,31 @@ void CoinFace(Canvas& c, double cx, double cy, double r, bool shadow = true) {
   Shape disc = [=](cairo_t* k) { Circle(k, cx, cy, r); };
   if (shadow) SoftShadow(c, disc, 0, r * 0.08, r * 0.16, Color::Grey(0, 0.4));
   // The edge: a darker disc under the face, a little lower, gives the coin its thickness.
-  FillColor(cr, [=](cairo_t* k) { Circle(k, cx, cy + r * 0.05, r); }, kGoldDark);
+  FillColor(
+      cr, [=](cairo_t* k) { Circle(k, cx, cy + r * 0.05, r); }, kGoldDark);
   FillVertical(cr, disc, cy - r, cy + r, {{0, kGoldLight}, {0.45, kGold}, {1, kGoldDeep}});
   Shape inner = [=](cairo_t* k) { Circle(k, cx, cy, r * 0.76); };
   FillVertical(cr, inner, cy - r * 0.76, cy + r * 0.76, {{0, kGoldDeep}, {1, Color::Hex(0xFFD95C)}});
   FillVertical(cr, [=](cairo_t* k) { Circle(k, cx, cy + r * 0.03, r * 0.7); }, cy - r * 0.7, cy + r * 0.7,
                {{0, kGold}, {1, kGoldDeep}});
   // An embossed star: a dark copy below, the light one above.
-  FillColor(cr, [=](cairo_t* k) { Star(k, cx, cy + r * 0.06, r * 0.46, r * 0.21, 5, -90, 0.25); },
-            Color::Hex(0x9A5A06, 0.75));
-  FillVertical(cr, [=](cairo_t* k) { Star(k, cx, cy, r * 0.46, r * 0.21, 5, -90, 0.25); }, cy - r * 0.46,
-               cy + r * 0.4, {{0, Color::Hex(0xFFFBE0)}, {1, Color::Hex(0xFFD45A)}});
+  FillColor(
+      cr, [=](cairo_t* k) { Star(k, cx, cy + r * 0.06, r * 0.46, r * 0.21, 5, -90, 0.25); },
+      Color::Hex(0x9A5A06, 0.75));
+  FillVertical(cr, [=](cairo_t* k) { Star(k, cx, cy, r * 0.46, r * 0.21, 5, -90, 0.25); }, cy - r * 0.46, cy + r * 0.4,
+               {{0, Color::Hex(0xFFFBE0)}, {1, Color::Hex(0xFFD45A)}});
   StrokeColor(cr, disc, Color::Hex(0x8A5200, 0.5), 2);
-  Highlight(cr, [=](cairo_t* k) {
-    cairo_save(k);
-    cairo_translate(k, cx - r * 0.25, cy - r * 0.45);
-    cairo_rotate(k, -0.5);
-    cairo_scale(k, 1, 0.45);
-    Circle(k, 0, 0, r * 0.5);
-    cairo_restore(k);
-  }, cy - r, cy - r * 0.2, 0.75);
+  Highlight(
+      cr,
+      [=](cairo_t* k) {
+        cairo_save(k);
+        cairo_translate(k, cx - r * 0.25, cy - r * 0.45);
+        cairo_rotate(k, -0.5);
+        cairo_scale(k, 1, 0.45);
+        Circle(k, 0, 0, r * 0.5);
+        cairo_restore(k);
+      },
+      cy - r, cy - r * 0.2, 0.75);
 }
 
 // A coin lying at an angle (an ellipse with its edge showing): for heaps.
@@ -62,13 +67,15 @@ void CoinTilted(Canvas& c, double cx, double cy, double r, double squash, double
   };
   FillVertical(cr, side, cy, cy + edge + r * squash, {{0, kGoldDeep}, {1, kGoldDark}});
   FillVertical(cr, ellipse(0), cy - r * squash, cy + r * squash, {{0, kGoldLight}, {0.5, kGold}, {1, kGoldDeep}});
-  FillVertical(cr, [=](cairo_t* k) {
-    cairo_save(k);
-    cairo_translate(k, cx, cy);
-    cairo_scale(k, 1, squash);
-    Circle(k, 0, 0, r * 0.72);
-    cairo_restore(k);
-  }, cy - r * squash, cy + r * squash, {{0, kGoldDeep}, {1, Color::Hex(0xFFD85A)}});
+  FillVertical(cr,
+               [=](cairo_t* k) {
+                 cairo_save(k);
+                 cairo_translate(k, cx, cy);
+                 cairo_scale(k, 1, squash);
+                 Circle(k, 0, 0, r * 0.72);
+                 cairo_restore(k);
+               },
+               cy - r * squash, cy + r * squash, {{0, kGoldDeep}, {1, Color::Hex(0xFFD85A)}});
   StrokeColor(cr, ellipse(0), Color::Hex(0x8A5200, 0.45), 1.5);
 }
 
@@ -122,7 +129,8 @@ bool Treasure(const std::string& out) {
   Canvas c(W, H);
   cairo_t* cr = c.cr();
   // Glow.
-  cairo_pattern_t* glow = RadialGradient(W / 2.0, 130, 10, 190, {{0, Color::Hex(0xFFF2A8, 0.85)}, {1, Color::Hex(0xFFE27A, 0)}});
+  cairo_pattern_t* glow =
+      RadialGradient(W / 2.0, 130, 10, 190, {{0, Color::Hex(0xFFF2A8, 0.85)}, {1, Color::Hex(0xFFE27A, 0)}});
   cairo_set_source(cr, glow);
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
@@ -139,23 +147,27 @@ bool Treasure(const std::string& out) {
   };
   SoftShadow(c, lid, 0, 6, 14, Color::Grey(0, 0.35));
   FillVertical(cr, lid, 30, bodyTop, {{0, wood.Lighter(0.15)}, {1, woodDark}});
-  FillVertical(cr, [=](cairo_t* k) {
-    cairo_new_sub_path(k);
-    cairo_move_to(k, x0 + 22, bodyTop - 14);
-    cairo_line_to(k, x0 + 12, 80);
-    cairo_curve_to(k, x0 + 34, 44, x1 - 34, 44, x1 - 12, 80);
-    cairo_line_to(k, x1 - 22, bodyTop - 14);
-    cairo_close_path(k);
-  }, 40, bodyTop, {{0, Color::Hex(0x5A2A10)}, {1, Color::Hex(0x3A180A)}});
+  FillVertical(cr,
+               [=](cairo_t* k) {
+                 cairo_new_sub_path(k);
+                 cairo_move_to(k, x0 + 22, bodyTop - 14);
+                 cairo_line_to(k, x0 + 12, 80);
+                 cairo_curve_to(k, x0 + 34, 44, x1 - 34, 44, x1 - 12, 80);
+                 cairo_line_to(k, x1 - 22, bodyTop - 14);
+                 cairo_close_path(k);
+               },
+               40, bodyTop, {{0, Color::Hex(0x5A2A10)}, {1, Color::Hex(0x3A180A)}});
   for (double bx : {x0 + 40.0, x1 - 40.0})
-    FillVertical(cr, [=](cairo_t* k) {
-      cairo_new_sub_path(k);
-      cairo_move_to(k, bx - 14, bodyTop - 10);
-      cairo_line_to(k, bx - 14 - (bx < W / 2 ? 8 : -8), 44);
-      cairo_line_to(k, bx + 14 - (bx < W / 2 ? 8 : -8), 40);
-      cairo_line_to(k, bx + 14, bodyTop - 10);
-      cairo_close_path(k);
-    }, 40, bodyTop, {{0, band.Lighter(0.3)}, {1, band.Darker(0.25)}});
+    FillVertical(cr,
+                 [=](cairo_t* k) {
+                   cairo_new_sub_path(k);
+                   cairo_move_to(k, bx - 14, bodyTop - 10);
+                   cairo_line_to(k, bx - 14 - (bx < W / 2 ? 8 : -8), 44);
+                   cairo_line_to(k, bx + 14 - (bx < W / 2 ? 8 : -8), 40);
+                   cairo_line_to(k, bx + 14, bodyTop - 10);
+                   cairo_close_path(k);
+                 },
+                 40, bodyTop, {{0, band.Lighter(0.3)}, {1, band.Darker(0.25)}});
   // Coins heaped above the rim.
   CoinHeap(c, W / 2.0, bodyTop + 14, 250, 11);
   CoinFace(c, 150, 140, 30, false);
@@ -170,13 +182,17 @@ bool Treasure(const std::string& out) {
       cairo_line_to(k, gx - s * 0.9, gy - s * 0.2);
       cairo_close_path(k);
     };
-    FillVertical(cr, g, gy - s, gy + s, {{0, Color::Hex(col).Lighter(0.55)}, {0.5, Color::Hex(col)}, {1, Color::Hex(col).Darker(0.35)}});
-    FillColor(cr, [=](cairo_t* k) {
-      cairo_move_to(k, gx, gy - s);
-      cairo_line_to(k, gx + s * 0.9, gy - s * 0.2);
-      cairo_line_to(k, gx, gy - s * 0.1);
-      cairo_close_path(k);
-    }, Color::Grey(1, 0.45));
+    FillVertical(cr, g, gy - s, gy + s,
+                 {{0, Color::Hex(col).Lighter(0.55)}, {0.5, Color::Hex(col)}, {1, Color::Hex(col).Darker(0.35)}});
+    FillColor(
+        cr,
+        [=](cairo_t* k) {
+          cairo_move_to(k, gx, gy - s);
+          cairo_line_to(k, gx + s * 0.9, gy - s * 0.2);
+          cairo_line_to(k, gx, gy - s * 0.1);
+          cairo_close_path(k);
+        },
+        Color::Grey(1, 0.45));
   };
   gem(196, 118, 20, 0xE0245E);
   gem(112, 168, 15, 0x2E9BFF);
@@ -187,7 +203,8 @@ bool Treasure(const std::string& out) {
   FillVertical(cr, body, bodyTop, bodyBottom, {{0, wood.Lighter(0.12)}, {1, woodDark}});
   // Planks.
   for (double y : {bodyTop + 42.0, bodyTop + 84.0})
-    FillColor(cr, [=](cairo_t* k) { cairo_rectangle(k, x0 + 4, y, x1 - x0 - 8, 4); }, Color::Hex(0x4A2008, 0.5));
+    FillColor(
+        cr, [=](cairo_t* k) { cairo_rectangle(k, x0 + 4, y, x1 - x0 - 8, 4); }, Color::Hex(0x4A2008, 0.5));
   // Gold bands and rim.
   FillVertical(cr, [=](cairo_t* k) { RoundedRect(k, x0 - 6, bodyTop - 8, x1 - x0 + 12, 24, 8); }, bodyTop - 8,
                bodyTop + 16, {{0, band.Lighter(0.4)}, {1, band.Darker(0.3)}});
@@ -198,16 +215,21 @@ bool Treasure(const std::string& out) {
   Shape lock = [=](cairo_t* k) { RoundedRect(k, W / 2.0 - 26, bodyTop + 8, 52, 60, 12); };
   FillVertical(cr, lock, bodyTop + 8, bodyTop + 68, {{0, band.Lighter(0.45)}, {1, band.Darker(0.3)}});
   StrokeColor(cr, lock, Color::Hex(0x8A5200, 0.7), 2);
-  FillColor(cr, [=](cairo_t* k) {
-    Circle(k, W / 2.0, bodyTop + 32, 8);
-    cairo_rectangle(k, W / 2.0 - 4, bodyTop + 34, 8, 18);
-  }, Color::Hex(0x3A1A05));
+  FillColor(
+      cr,
+      [=](cairo_t* k) {
+        Circle(k, W / 2.0, bodyTop + 32, 8);
+        cairo_rectangle(k, W / 2.0 - 4, bodyTop + 34, 8, 18);
+      },
+      Color::Hex(0x3A1A05));
   StrokeColor(cr, body, Color::Hex(0x3A1A05, 0.6), 3);
-  Highlight(cr, [=](cairo_t* k) { RoundedRect(k, x0 + 6, bodyTop + 18, x1 - x0 - 12, 40, 8); }, bodyTop + 18,
-            bodyTop + 60, 0.18);
+  Highlight(
+      cr, [=](cairo_t* k) { RoundedRect(k, x0 + 6, bodyTop + 18, x1 - x0 - 12, 40, 8); }, bodyTop + 18, bodyTop + 60,
+      0.18);
   // Sparkles.
   for (auto [sx, sy, s] : std::vector<std::array<double, 3>>{{92, 92, 16}, {318, 108, 12}, {236, 70, 10}}) {
-    FillColor(cr, [=](cairo_t* k) { Star(k, sx, sy, s, s * 0.22, 4, -90, 0); }, Color::Grey(1, 0.95));
+    FillColor(
+        cr, [=](cairo_t* k) { Star(k, sx, sy, s, s * 0.22, 4, -90, 0); }, Color::Grey(1, 0.95));
   }
   return SavePicture(c, out, "gfx/treasure.png");
 }
@@ -224,8 +246,10 @@ bool CoinFrame(const std::string& out) {
   FillVertical(frame.cr(), pill, 17, 79,
                {{0, Color::Hex(0x213A60, 0.86)}, {0.5, Color::Hex(0x15294A, 0.88)}, {1, Color::Hex(0x0E1D38, 0.9)}});
   InnerShade(frame, pill, 10, Color::Grey(0, 0.4));
-  StrokeColor(frame.cr(), [](cairo_t* k) { Pill(k, 37.5, 18.5, W - 43, 59); }, Color::Grey(1, 0.3), 3);
-  Highlight(frame.cr(), [](cairo_t* k) { Pill(k, 50, 21, W - 68, 22); }, 21, 44, 0.14);
+  StrokeColor(
+      frame.cr(), [](cairo_t* k) { Pill(k, 37.5, 18.5, W - 43, 59); }, Color::Grey(1, 0.3), 3);
+  Highlight(
+      frame.cr(), [](cairo_t* k) { Pill(k, 50, 21, W - 68, 22); }, 21, 44, 0.14);
   bool ok = true;
   {
     Canvas left(100, H);
@@ -256,7 +280,8 @@ bool BarOuter(const std::string& out) {
   Shape track = [](cairo_t* k) { Pill(k, 3, 5, kBarW - 6, kBarH - 10); };
   FillColor(c.cr(), track, Color::Grey(1, 0.55));
   InnerShade(c, track, 10, Color::Grey(1, 0.45), 0, 3);
-  StrokeColor(c.cr(), [](cairo_t* k) { Pill(k, 4.5, 6.5, kBarW - 9, kBarH - 13); }, Color::Grey(1, 0.9), 3);
+  StrokeColor(
+      c.cr(), [](cairo_t* k) { Pill(k, 4.5, 6.5, kBarW - 9, kBarH - 13); }, Color::Grey(1, 0.9), 3);
   return SavePicture(c, out, "gfx/bar_outer.png");
 }
 
@@ -266,7 +291,8 @@ bool BarInner(const std::string& out, const std::string& name, const Stops& body
   Shape fill = [](cairo_t* k) { Pill(k, 9, 11, kBarW - 18, kBarH - 22); };
   FillVertical(c.cr(), fill, 11, kBarH - 11, body);
   StrokeColor(c.cr(), fill, edge, 2);
-  Highlight(c.cr(), [](cairo_t* k) { Pill(k, 18, 14, kBarW - 36, 14); }, 14, 28, 0.7);
+  Highlight(
+      c.cr(), [](cairo_t* k) { Pill(k, 18, 14, kBarW - 36, 14); }, 14, 28, 0.7);
   return SavePicture(c, out, "gfx/" + name);
 }
 
@@ -340,12 +366,14 @@ bool LevelBadge(const std::string& out, int band, const Band& b) {
     FillVertical(cr, disc, cy - pr, cy + pr, {{0, rim.Lighter(0.5)}, {0.5, rim}, {1, rim.Darker(0.35)}});
     FillVertical(cr, [=](cairo_t* k) { Circle(k, cx, cy, pr - 8); }, cy - pr, cy + pr,
                  {{0, plate.Lighter(0.25)}, {1, plate.Darker(0.25)}});
-    InnerShade(c, [=](cairo_t* k) { Circle(k, cx, cy, pr - 8); }, 10, Color::Grey(0, 0.45));
+    InnerShade(
+        c, [=](cairo_t* k) { Circle(k, cx, cy, pr - 8); }, 10, Color::Grey(0, 0.45));
   }
   // The star.
   Shape star = [=](cairo_t* k) { Star(k, cx, cy + 2, R, R * 0.58, 5, -90, 0.3); };
   if (band < 4) SoftShadow(c, star, 0, 4, 8, Color::Grey(0, 0.4));
-  FillColor(cr, [=](cairo_t* k) { Star(k, cx, cy + 6, R, R * 0.58, 5, -90, 0.3); }, main.Darker(0.45));
+  FillColor(
+      cr, [=](cairo_t* k) { Star(k, cx, cy + 6, R, R * 0.58, 5, -90, 0.3); }, main.Darker(0.45));
   FillVertical(cr, star, cy - R, cy + R, {{0, main.Lighter(0.45)}, {0.5, main}, {1, main.Darker(0.2)}});
   // A bevel: the inner star a touch darker so the rim reads as raised.
   FillVertical(cr, [=](cairo_t* k) { Star(k, cx, cy + 4, R * 0.78, R * 0.45, 5, -90, 0.3); }, cy - R, cy + R,
@@ -356,7 +384,8 @@ bool LevelBadge(const std::string& out, int band, const Band& b) {
     // Sparkles.
     for (auto [sx, sy, s] : std::vector<std::array<double, 3>>{{34, 40, 12}, {150, 46, 9}, {146, 150, 8}}) {
       if (band >= 9 && sy < 60) continue;
-      FillColor(cr, [=](cairo_t* k) { Star(k, sx, sy, s, s * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
+      FillColor(
+          cr, [=](cairo_t* k) { Star(k, sx, sy, s, s * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
     }
   }
   if (band >= 8) {
@@ -369,7 +398,8 @@ bool LevelBadge(const std::string& out, int band, const Band& b) {
       cairo_line_to(k, cx - 16, cy + R * 0.98);
       cairo_close_path(k);
     };
-    FillVertical(cr, gem, cy + R * 0.78, cy + R * 1.3, {{0, Color::Hex(0xBFF3FF)}, {0.5, Color::Hex(0x39B6F0)}, {1, Color::Hex(0x1566A8)}});
+    FillVertical(cr, gem, cy + R * 0.78, cy + R * 1.3,
+                 {{0, Color::Hex(0xBFF3FF)}, {0.5, Color::Hex(0x39B6F0)}, {1, Color::Hex(0x1566A8)}});
     StrokeColor(cr, gem, Color::Hex(0x0B3C66, 0.7), 2);
   }
   if (band >= 9) {
@@ -390,7 +420,9 @@ bool LevelBadge(const std::string& out, int band, const Band& b) {
     FillVertical(cr, crown, 6, 40, {{0, Color::Hex(0xFFF3A6)}, {0.5, Color::Hex(0xFFC93A)}, {1, Color::Hex(0xC07A0A)}});
     StrokeColor(cr, crown, Color::Hex(0x7A4200, 0.8), 2);
     for (double gx : {-18.0, 0.0, 18.0})
-      FillColor(cr, [=](cairo_t* k) { Circle(k, cx + gx, 32, gx == 0 ? 5 : 4); }, gx == 0 ? Color::Hex(0x2E9BFF) : Color::Hex(0xE0245E));
+      FillColor(
+          cr, [=](cairo_t* k) { Circle(k, cx + gx, 32, gx == 0 ? 5 : 4); },
+          gx == 0 ? Color::Hex(0x2E9BFF) : Color::Hex(0xE0245E));
   }
   return SavePicture(c, out, "gfx/star_" + std::to_string(band) + ".png");
 }
@@ -412,20 +444,26 @@ bool AvatarPanel(const std::string& out) {
   SoftShadow(c, both, 0, 6, 16, Color::Grey(0, 0.35));
   FillVertical(cr, panel, 20, H - 20,
                {{0, Color::Hex(0x244A80, 0.72)}, {0.6, Color::Hex(0x163058, 0.78)}, {1, Color::Hex(0x0F2344, 0.82)}});
-  StrokeColor(cr, [](cairo_t* k) { RoundedRect(k, 13.5, 21.5, W - 113, H - 43, 58.5); }, Color::Grey(1, 0.35), 3);
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 24, 26, W - 250, 60, 40); }, 26, 90, 0.14);
+  StrokeColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 13.5, 21.5, W - 113, H - 43, 58.5); }, Color::Grey(1, 0.35), 3);
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 24, 26, W - 250, 60, 40); }, 26, 90, 0.14);
   // The socket: a gold ring around the avatar.
   FillVertical(cr, socket, 9, 201, {{0, Color::Hex(0xFFF0A0)}, {0.5, Color::Hex(0xF5BF3A)}, {1, Color::Hex(0xB97A0C)}});
   FillVertical(cr, [](cairo_t* k) { Circle(k, 690, 105, 84); }, 21, 189,
                {{0, Color::Hex(0x0E2142)}, {1, Color::Hex(0x244A80)}});
-  InnerShade(c, [](cairo_t* k) { Circle(k, 690, 105, 84); }, 12, Color::Grey(0, 0.5));
-  Highlight(cr, [](cairo_t* k) {
-    cairo_save(k);
-    cairo_translate(k, 690, 42);
-    cairo_scale(k, 1, 0.4);
-    Circle(k, 0, 0, 70);
-    cairo_restore(k);
-  }, 14, 70, 0.5);
+  InnerShade(
+      c, [](cairo_t* k) { Circle(k, 690, 105, 84); }, 12, Color::Grey(0, 0.5));
+  Highlight(
+      cr,
+      [](cairo_t* k) {
+        cairo_save(k);
+        cairo_translate(k, 690, 42);
+        cairo_scale(k, 1, 0.4);
+        Circle(k, 0, 0, 70);
+        cairo_restore(k);
+      },
+      14, 70, 0.5);
   return SavePicture(c, out, "gfx/bg_avatar.png");
 }
 
@@ -440,16 +478,17 @@ bool Economy(const std::string& out) {
   ok = BarOuter(out) && ok;
   ok = BarInner(out, "bar_inner_green.png",
                 {{0, Color::Hex(0xB8F56A)}, {0.45, Color::Hex(0x6BD12A)}, {1, Color::Hex(0x3B9A12)}},
-                Color::Hex(0x256B08, 0.7)) && ok;
+                Color::Hex(0x256B08, 0.7)) &&
+       ok;
   ok = BarInner(out, "bar_inner_orange.png",
                 {{0, Color::Hex(0xFFDA7A)}, {0.45, Color::Hex(0xFFA126)}, {1, Color::Hex(0xE06D06)}},
-                Color::Hex(0x9A4600, 0.7)) && ok;
+                Color::Hex(0x9A4600, 0.7)) &&
+       ok;
   // Main colour of each band from the level table; plate and accent chosen to suit it.
-  const Band bands[9] = {{0xC5AA6B, 0x000000, 0x000000}, {0xE69A73, 0x000000, 0x000000},
-                         {0xB5BAB5, 0x000000, 0x000000}, {0xFFD25A, 0x2B4C9B, 0x000000},
-                         {0x94AEA4, 0x1F4D4A, 0x000000}, {0xF972F9, 0x5A1E8C, 0xFFB8FF},
-                         {0x4BB2FD, 0x123C7A, 0xBFE6FF}, {0x7BD708, 0x1E5A12, 0xFFE27A},
-                         {0xDE2021, 0x5A0A10, 0xFFD25A}};
+  const Band bands[9] = {
+      {0xC5AA6B, 0x000000, 0x000000}, {0xE69A73, 0x000000, 0x000000}, {0xB5BAB5, 0x000000, 0x000000},
+      {0xFFD25A, 0x2B4C9B, 0x000000}, {0x94AEA4, 0x1F4D4A, 0x000000}, {0xF972F9, 0x5A1E8C, 0xFFB8FF},
+      {0x4BB2FD, 0x123C7A, 0xBFE6FF}, {0x7BD708, 0x1E5A12, 0xFFE27A}, {0xDE2021, 0x5A0A10, 0xFFD25A}};
   for (int i = 0; i < 9; ++i) ok = LevelBadge(out, i + 1, bands[i]) && ok;
   ok = AvatarPanel(out) && ok;
   return ok;

@@ -36,14 +36,16 @@ bool Buttons(const std::string& out) {
   bool ok = true;
   {
     Canvas c(170, 170);
-    DrawRaised(c, [](cairo_t* cr) { RoundedRect(cr, 10, kBtnTop, 150, kBtnFaceH, kBtnRadius); }, kBtnTop,
-               kBtnTop + kBtnFaceH, TintedButtonStyle());
+    DrawRaised(
+        c, [](cairo_t* cr) { RoundedRect(cr, 10, kBtnTop, 150, kBtnFaceH, kBtnRadius); }, kBtnTop, kBtnTop + kBtnFaceH,
+        TintedButtonStyle());
     ok = SavePicture(c, out, "gfx/button.png") && ok;
   }
   {
     Canvas c(510, 170);
-    DrawRaised(c, [](cairo_t* cr) { RoundedRect(cr, 10, kBtnTop, 490, kBtnFaceH, kBtnRadius); }, kBtnTop,
-               kBtnTop + kBtnFaceH, TintedButtonStyle());
+    DrawRaised(
+        c, [](cairo_t* cr) { RoundedRect(cr, 10, kBtnTop, 490, kBtnFaceH, kBtnRadius); }, kBtnTop, kBtnTop + kBtnFaceH,
+        TintedButtonStyle());
     ok = SavePicture(c, out, "gfx/button_wide.png") && ok;
   }
   // The icons sit on the button's face, whose centre is above the picture's centre by half the lip.
@@ -62,31 +64,41 @@ bool Buttons(const std::string& out) {
   };
   ok = icon("btn_pause.png",
             [&](cairo_t* cr, const Color& col) {
-              FillColor(cr, [&](cairo_t* k) {
-                RoundedRect(k, cx - 27, cy - 34, 19, 68, 8);
-                RoundedRect(k, cx + 8, cy - 34, 19, 68, 8);
-              }, col);
+              FillColor(
+                  cr,
+                  [&](cairo_t* k) {
+                    RoundedRect(k, cx - 27, cy - 34, 19, 68, 8);
+                    RoundedRect(k, cx + 8, cy - 34, 19, 68, 8);
+                  },
+                  col);
             }) &&
        ok;
   ok = icon("btn_spin.png",
             [&](cairo_t* cr, const Color& col) {
               // A clockwise turn: an open ring whose end carries the arrow head, like the board's quarter turn.
               const double r = 31, gap = -M_PI * 0.3, a0 = gap + 0.42, a1 = gap - 0.62 + 2 * M_PI;
-              StrokeColor(cr, [&](cairo_t* k) { cairo_arc(k, cx, cy, r, a0, a1); }, col, 14);
+              StrokeColor(
+                  cr, [&](cairo_t* k) { cairo_arc(k, cx, cy, r, a0, a1); }, col, 14);
               double px = cx + r * std::cos(a1), py = cy + r * std::sin(a1);
               double tx = -std::sin(a1), ty = std::cos(a1), nx = std::cos(a1), ny = std::sin(a1);
-              FillColor(cr, [&](cairo_t* k) {
-                cairo_move_to(k, px + tx * 24, py + ty * 24);
-                cairo_line_to(k, px + nx * 20 - tx * 4, py + ny * 20 - ty * 4);
-                cairo_line_to(k, px - nx * 20 - tx * 4, py - ny * 20 - ty * 4);
-                cairo_close_path(k);
-              }, col);
-              StrokeColor(cr, [&](cairo_t* k) {
-                cairo_move_to(k, px + tx * 24, py + ty * 24);
-                cairo_line_to(k, px + nx * 20 - tx * 4, py + ny * 20 - ty * 4);
-                cairo_line_to(k, px - nx * 20 - tx * 4, py - ny * 20 - ty * 4);
-                cairo_close_path(k);
-              }, col, 5);
+              FillColor(
+                  cr,
+                  [&](cairo_t* k) {
+                    cairo_move_to(k, px + tx * 24, py + ty * 24);
+                    cairo_line_to(k, px + nx * 20 - tx * 4, py + ny * 20 - ty * 4);
+                    cairo_line_to(k, px - nx * 20 - tx * 4, py - ny * 20 - ty * 4);
+                    cairo_close_path(k);
+                  },
+                  col);
+              StrokeColor(
+                  cr,
+                  [&](cairo_t* k) {
+                    cairo_move_to(k, px + tx * 24, py + ty * 24);
+                    cairo_line_to(k, px + nx * 20 - tx * 4, py + ny * 20 - ty * 4);
+                    cairo_line_to(k, px - nx * 20 - tx * 4, py - ny * 20 - ty * 4);
+                    cairo_close_path(k);
+                  },
+                  col, 5);
             }) &&
        ok;
   return ok;
@@ -96,12 +108,21 @@ bool ScoreBubble(const std::string& out) {
   Canvas c(120, 120);
   Shape disc = [](cairo_t* cr) { Circle(cr, 60, 57, 52); };
   SoftShadow(c, disc, 0, 4, 8, Color::Grey(0, 0.4));
-  FillColor(c.cr(), [](cairo_t* cr) { Circle(cr, 60, 57, 55); }, Color::Grey(1));
-  FillVertical(c.cr(), disc, 5, 109, {{0, Color::Hex(0xFF7A66)}, {0.5, Color::Hex(0xEC3431)}, {1, Color::Hex(0xB8151D)}});
+  FillColor(
+      c.cr(), [](cairo_t* cr) { Circle(cr, 60, 57, 55); }, Color::Grey(1));
+  FillVertical(c.cr(), disc, 5, 109,
+               {{0, Color::Hex(0xFF7A66)}, {0.5, Color::Hex(0xEC3431)}, {1, Color::Hex(0xB8151D)}});
   InnerShade(c, disc, 10, Color::Hex(0x6A0008, 0.35));
-  Highlight(c.cr(), [](cairo_t* cr) { cairo_save(cr); cairo_translate(cr, 60, 36); cairo_scale(cr, 1, 0.6);
-                                      Circle(cr, 0, 0, 38); cairo_restore(cr); },
-            14, 56, 0.7);
+  Highlight(
+      c.cr(),
+      [](cairo_t* cr) {
+        cairo_save(cr);
+        cairo_translate(cr, 60, 36);
+        cairo_scale(cr, 1, 0.6);
+        Circle(cr, 0, 0, 38);
+        cairo_restore(cr);
+      },
+      14, 56, 0.7);
   return SavePicture(c, out, "gfx/circle_red.png");
 }
 
@@ -114,8 +135,10 @@ bool WordBar(const std::string& out) {
   SoftShadow(c, bar, 0, 8, 18, Color::Grey(0, 0.3));
   FillVertical(c.cr(), bar, 40, 210,
                {{0, Color::Hex(0x1D3A66, 0.78)}, {0.55, Color::Hex(0x132A4E, 0.8)}, {1, Color::Hex(0x0C1E3A, 0.84)}});
-  Highlight(c.cr(), [](cairo_t* cr) { Pill(cr, 40, 46, W - 80, 70); }, 46, 116, 0.16);
-  StrokeColor(c.cr(), [](cairo_t* cr) { Pill(cr, 24, 42, W - 48, 166); }, Color::Grey(1, 0.38), 3);
+  Highlight(
+      c.cr(), [](cairo_t* cr) { Pill(cr, 40, 46, W - 80, 70); }, 46, 116, 0.16);
+  StrokeColor(
+      c.cr(), [](cairo_t* cr) { Pill(cr, 24, 42, W - 48, 166); }, Color::Grey(1, 0.38), 3);
   bool ok = true;
   auto slice = [&](const std::string& name, int x0, int w) {
     Canvas s(w, H);
@@ -143,10 +166,13 @@ bool PlayerPanel(const std::string& out) {
   cairo_clip(cr);
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 332, W, H); }, 332, H - 14,
                {{0, Color::Hex(0xFFFFFF, 0.94)}, {1, Color::Hex(0xE6ECF3, 0.94)}});
-  FillColor(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 328, W, 4); }, Color::Grey(1, 0.5));
+  FillColor(
+      cr, [](cairo_t* k) { cairo_rectangle(k, 0, 328, W, 4); }, Color::Grey(1, 0.5));
   cairo_restore(cr);
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 14, 12, W - 28, 150, 44); }, 12, 150, 0.16);
-  StrokeColor(cr, [](cairo_t* k) { RoundedRect(k, 9.5, 7.5, W - 19, H - 23, 48.5); }, Color::Grey(1, 0.45), 3);
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 14, 12, W - 28, 150, 44); }, 12, 150, 0.16);
+  StrokeColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 9.5, 7.5, W - 19, H - 23, 48.5); }, Color::Grey(1, 0.45), 3);
   return SavePicture(c, out, "gfx/bg_player.png");
 }
 
@@ -183,13 +209,18 @@ void Trophy(Canvas& c, double cx, double top, double h) {
   cairo_stroke(cr);
   cairo_restore(cr);
   FillVertical(cr, cup, top, top + h,
-               {{0, Color::Hex(0xFFF1A0)}, {0.35, Color::Hex(0xFFCF3A)}, {0.7, Color::Hex(0xE9A112)}, {1, Color::Hex(0xB87508)}});
+               {{0, Color::Hex(0xFFF1A0)},
+                {0.35, Color::Hex(0xFFCF3A)},
+                {0.7, Color::Hex(0xE9A112)},
+                {1, Color::Hex(0xB87508)}});
   StrokeColor(cr, cup, Color::Hex(0x8A5200, 0.6), 2);
-  Highlight(cr, [=](cairo_t* k) { RoundedRect(k, cx - w * 0.26, top + h * 0.04, w * 0.16, h * 0.4, w * 0.08); }, top,
-            top + h * 0.45, 0.75);
+  Highlight(
+      cr, [=](cairo_t* k) { RoundedRect(k, cx - w * 0.26, top + h * 0.04, w * 0.16, h * 0.4, w * 0.08); }, top,
+      top + h * 0.45, 0.75);
   // A star on the cup.
-  FillColor(cr, [=](cairo_t* k) { Star(k, cx, top + h * 0.26, h * 0.12, h * 0.055, 5, -90, 0.2); },
-            Color::Hex(0xFFF8D0, 0.95));
+  FillColor(
+      cr, [=](cairo_t* k) { Star(k, cx, top + h * 0.26, h * 0.12, h * 0.055, 5, -90, 0.2); },
+      Color::Hex(0xFFF8D0, 0.95));
 }
 
 // The prize banner hanging from the top centre (320 wide); the prize amount is written in yellow at 270
@@ -217,22 +248,26 @@ bool Prize(const std::string& out) {
   };
   SoftShadow(c, banner, 0, 8, 16, Color::Grey(0, 0.45));
   FillVertical(c.cr(), banner, 0, 330, {{0, Color::Hex(0xF7D46A)}, {1, Color::Hex(0xC98A14)}});
-  FillVertical(c.cr(), inner, 0, 312, {{0, Color::Hex(0x7A36B0)}, {0.6, Color::Hex(0x5A2189)}, {1, Color::Hex(0x43166A)}});
+  FillVertical(c.cr(), inner, 0, 312,
+               {{0, Color::Hex(0x7A36B0)}, {0.6, Color::Hex(0x5A2189)}, {1, Color::Hex(0x43166A)}});
   InnerShade(c, inner, 18, Color::Grey(0, 0.35));
   // A soft light behind the trophy.
   cairo_t* cr = c.cr();
   cairo_save(cr);
   inner(cr);
   cairo_clip(cr);
-  cairo_pattern_t* glow = RadialGradient(W / 2.0, 118, 0, 120, {{0, Color::Hex(0xFFE9A0, 0.55)}, {1, Color::Hex(0xFFE9A0, 0)}});
+  cairo_pattern_t* glow =
+      RadialGradient(W / 2.0, 118, 0, 120, {{0, Color::Hex(0xFFE9A0, 0.55)}, {1, Color::Hex(0xFFE9A0, 0)}});
   cairo_set_source(cr, glow);
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
   cairo_restore(cr);
   Trophy(c, W / 2.0, 44, 150);
   // The band behind the amount.
-  FillColor(cr, [](cairo_t* k) { RoundedRect(k, 48, 232, W - 96, 76, 22); }, Color::Hex(0x2A0B45, 0.55));
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 40, 4, W - 80, 90, 10); }, 0, 100, 0.12);
+  FillColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 48, 232, W - 96, 76, 22); }, Color::Hex(0x2A0B45, 0.55));
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 40, 4, W - 80, 90, 10); }, 0, 100, 0.12);
   return SavePicture(c, out, "gfx/prize.png");
 }
 
@@ -254,15 +289,26 @@ bool Clock(const std::string& out) {
   FillColor(cr, body, Color::Grey(1));
   FillVertical(cr, [&](cairo_t* k) { Circle(k, cx, cy, r - 1); }, cy - r, cy + r,
                {{0, Color::Grey(0.86)}, {1, Color::Grey(0.7)}});
-  FillColor(cr, [&](cairo_t* k) { Circle(k, cx, cy, r - 5); }, Color::Grey(0.98));
+  FillColor(
+      cr, [&](cairo_t* k) { Circle(k, cx, cy, r - 5); }, Color::Grey(0.98));
   // A filled wedge for the time gone, and the hand.
-  FillColor(cr, [&](cairo_t* k) {
-    cairo_move_to(k, cx, cy);
-    cairo_arc(k, cx, cy, r - 9, -M_PI / 2, 0);
-    cairo_close_path(k);
-  }, Color::Grey(0.78));
-  StrokeColor(cr, [&](cairo_t* k) { cairo_move_to(k, cx, cy); cairo_line_to(k, cx, cy - r + 9); }, Color::Grey(0.35), 4);
-  FillColor(cr, [&](cairo_t* k) { Circle(k, cx, cy, 4); }, Color::Grey(0.35));
+  FillColor(
+      cr,
+      [&](cairo_t* k) {
+        cairo_move_to(k, cx, cy);
+        cairo_arc(k, cx, cy, r - 9, -M_PI / 2, 0);
+        cairo_close_path(k);
+      },
+      Color::Grey(0.78));
+  StrokeColor(
+      cr,
+      [&](cairo_t* k) {
+        cairo_move_to(k, cx, cy);
+        cairo_line_to(k, cx, cy - r + 9);
+      },
+      Color::Grey(0.35), 4);
+  FillColor(
+      cr, [&](cairo_t* k) { Circle(k, cx, cy, 4); }, Color::Grey(0.35));
   return SavePicture(c, out, "gfx/clock.png");
 }
 
@@ -285,7 +331,8 @@ bool PauseFrame(const std::string& out) {
   st.shadowBlur = 24;
   st.glaze = 0.25;
   st.glazeEnd = 0.22;
-  DrawRaised(c, [](cairo_t* cr) { RoundedRect(cr, 0, 0, W, H - 46, 72); }, 0, H - 46, st);
+  DrawRaised(
+      c, [](cairo_t* cr) { RoundedRect(cr, 0, 0, W, H - 46, 72); }, 0, H - 46, st);
   return SavePicture(c, out, "gfx/pause_frame.png");
 }
 
@@ -330,18 +377,21 @@ void Ribbon(Canvas& c, double x0, double x1, double y0, double y1, const Stops& 
   FillColor(cr, foldShape(false), fold);
   FillVertical(cr, bandShape, y0, y1, band);
   InnerShade(c, bandShape, h * 0.12, Color::Grey(0, 0.25));
-  Highlight(cr, [=](cairo_t* k) { RoundedRect(k, x0 + tailW * 0.6, y0 + h * 0.05, x1 - x0 - tailW * 1.2, h * 0.42, h * 0.1); },
-            y0, y0 + h * 0.5, 0.35);
-  StrokeColor(cr, [=](cairo_t* k) { RoundedRect(k, x0 + tailW * 0.55 + 6, y0 + 6, x1 - x0 - tailW * 1.1 - 12, h - 12, h * 0.1); },
-              Color::Grey(1, 0.3), 3);
+  Highlight(
+      cr,
+      [=](cairo_t* k) { RoundedRect(k, x0 + tailW * 0.6, y0 + h * 0.05, x1 - x0 - tailW * 1.2, h * 0.42, h * 0.1); },
+      y0, y0 + h * 0.5, 0.35);
+  StrokeColor(
+      cr,
+      [=](cairo_t* k) { RoundedRect(k, x0 + tailW * 0.55 + 6, y0 + 6, x1 - x0 - tailW * 1.1 - 12, h - 12, h * 0.1); },
+      Color::Grey(1, 0.3), 3);
 }
 
 bool TimesUp(const std::string& out) {
   const int W = 1229, H = 380;
   Canvas c(W, H);
-  Ribbon(c, 10, W - 10, 60, 290,
-         {{0, Color::Hex(0xFF6E52)}, {0.5, Color::Hex(0xE7322F)}, {1, Color::Hex(0xB81A24)}}, Color::Hex(0xB3202A),
-         Color::Hex(0x6E0A12), 170);
+  Ribbon(c, 10, W - 10, 60, 290, {{0, Color::Hex(0xFF6E52)}, {0.5, Color::Hex(0xE7322F)}, {1, Color::Hex(0xB81A24)}},
+         Color::Hex(0xB3202A), Color::Hex(0x6E0A12), 170);
   TextStyle st;
   st.font = fonts::LatoBlack;
   st.size = 168;
@@ -372,7 +422,8 @@ bool ExtraTime(const std::string& out) {
     cairo_line_to(cr, cx + 175 * std::cos(a1), cy + 175 * std::sin(a1));
     cairo_close_path(cr);
   }
-  cairo_pattern_t* rays = RadialGradient(cx, cy, 60, 175, {{0, Color::Hex(0xFFF3B0, 0.6)}, {1, Color::Hex(0xFFF3B0, 0)}});
+  cairo_pattern_t* rays =
+      RadialGradient(cx, cy, 60, 175, {{0, Color::Hex(0xFFF3B0, 0.6)}, {1, Color::Hex(0xFFF3B0, 0)}});
   cairo_set_source(cr, rays);
   cairo_fill(cr);
   cairo_pattern_destroy(rays);
@@ -383,22 +434,34 @@ bool ExtraTime(const std::string& out) {
     RoundedRect(k, cx - 10, cy - r - 12, 20, 20, 4);
   };
   SoftShadow(c, watch, 0, 8, 16, Color::Grey(0, 0.45));
-  FillVertical(cr, watch, cy - r - 44, cy + r, {{0, Color::Hex(0x6CC7FF)}, {0.5, Color::Hex(0x2E93E6)}, {1, Color::Hex(0x1A5FB8)}});
+  FillVertical(cr, watch, cy - r - 44, cy + r,
+               {{0, Color::Hex(0x6CC7FF)}, {0.5, Color::Hex(0x2E93E6)}, {1, Color::Hex(0x1A5FB8)}});
   FillVertical(cr, [&](cairo_t* k) { Circle(k, cx, cy, r - 20); }, cy - r, cy + r,
                {{0, Color::Hex(0xFFFFFF)}, {1, Color::Hex(0xDCE9F5)}});
-  InnerShade(c, [&](cairo_t* k) { Circle(k, cx, cy, r - 20); }, 16, Color::Hex(0x0A3A7A, 0.35));
+  InnerShade(
+      c, [&](cairo_t* k) { Circle(k, cx, cy, r - 20); }, 16, Color::Hex(0x0A3A7A, 0.35));
   // Ticks.
   for (int i = 0; i < 12; ++i) {
     double a = i * M_PI / 6;
     double r0 = i % 3 == 0 ? r - 44 : r - 36, r1 = r - 28;
-    StrokeColor(cr, [&](cairo_t* k) {
-      cairo_move_to(k, cx + r0 * std::cos(a), cy + r0 * std::sin(a));
-      cairo_line_to(k, cx + r1 * std::cos(a), cy + r1 * std::sin(a));
-    }, Color::Hex(0x8FB2D6), i % 3 == 0 ? 7 : 4);
+    StrokeColor(
+        cr,
+        [&](cairo_t* k) {
+          cairo_move_to(k, cx + r0 * std::cos(a), cy + r0 * std::sin(a));
+          cairo_line_to(k, cx + r1 * std::cos(a), cy + r1 * std::sin(a));
+        },
+        Color::Hex(0x8FB2D6), i % 3 == 0 ? 7 : 4);
   }
-  Highlight(cr, [&](cairo_t* k) { cairo_save(k); cairo_translate(k, cx, cy - 60); cairo_scale(k, 1, 0.55);
-                                  Circle(k, 0, 0, r - 30); cairo_restore(k); },
-            cy - r, cy - 20, 0.5);
+  Highlight(
+      cr,
+      [&](cairo_t* k) {
+        cairo_save(k);
+        cairo_translate(k, cx, cy - 60);
+        cairo_scale(k, 1, 0.55);
+        Circle(k, 0, 0, r - 30);
+        cairo_restore(k);
+      },
+      cy - r, cy - 20, 0.5);
   TextStyle st;
   st.font = fonts::LatoBlack;
   st.size = 122;
@@ -420,7 +483,8 @@ bool Skip(const std::string& out) {
   Shape pill = [](cairo_t* cr) { Pill(cr, 8, 12, W - 16, 94); };
   SoftShadow(c, pill, 0, 4, 10, Color::Grey(0, 0.4));
   FillVertical(c.cr(), pill, 12, 106, {{0, Color::Hex(0x2C3E5C, 0.85)}, {1, Color::Hex(0x16233A, 0.9)}});
-  StrokeColor(c.cr(), [](cairo_t* cr) { Pill(cr, 10, 14, W - 20, 90); }, Color::Grey(1, 0.85), 4);
+  StrokeColor(
+      c.cr(), [](cairo_t* cr) { Pill(cr, 10, 14, W - 20, 90); }, Color::Grey(1, 0.85), 4);
   TextStyle st;
   st.font = fonts::LatoBlack;
   st.size = 50;
@@ -428,12 +492,15 @@ bool Skip(const std::string& out) {
   DrawText(c, st, "SKIP", 128, 59, 0.5, 0.5);
   // A double chevron.
   for (int i = 0; i < 2; ++i)
-    StrokeColor(c.cr(), [&](cairo_t* k) {
-      double x = 204 + i * 26;
-      cairo_move_to(k, x, 42);
-      cairo_line_to(k, x + 16, 59);
-      cairo_line_to(k, x, 76);
-    }, Color::Grey(1), 8);
+    StrokeColor(
+        c.cr(),
+        [&](cairo_t* k) {
+          double x = 204 + i * 26;
+          cairo_move_to(k, x, 42);
+          cairo_line_to(k, x + 16, 59);
+          cairo_line_to(k, x, 76);
+        },
+        Color::Grey(1), 8);
   return SavePicture(c, out, "gfx/skip.png");
 }
 
@@ -444,12 +511,16 @@ bool TutorialBand(const std::string& out) {
   Canvas c(W, H);
   cairo_t* cr = c.cr();
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 0, W, H); }, 0, H,
-               {{0, Color::Hex(0x1B4F8C, 0)}, {0.07, Color::Hex(0x1B4F8C, 0.92)}, {0.5, Color::Hex(0x15447D, 0.94)},
-                {0.93, Color::Hex(0x103766, 0.92)}, {1, Color::Hex(0x103766, 0)}});
+               {{0, Color::Hex(0x1B4F8C, 0)},
+                {0.07, Color::Hex(0x1B4F8C, 0.92)},
+                {0.5, Color::Hex(0x15447D, 0.94)},
+                {0.93, Color::Hex(0x103766, 0.92)},
+                {1, Color::Hex(0x103766, 0)}});
   for (double y : {0.075 * H, 0.925 * H})
     FillVertical(cr, [=](cairo_t* k) { cairo_rectangle(k, 0, y - 3, W, 6); }, y - 3, y + 3,
                  {{0, Color::Hex(0x9FD8FF, 0.0)}, {0.5, Color::Hex(0x9FD8FF, 0.85)}, {1, Color::Hex(0x9FD8FF, 0.0)}});
-  Highlight(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 0.08 * H, W, 0.3 * H); }, 0.08 * H, 0.38 * H, 0.1);
+  Highlight(
+      cr, [](cairo_t* k) { cairo_rectangle(k, 0, 0.08 * H, W, 0.3 * H); }, 0.08 * H, 0.38 * H, 0.1);
   return SavePicture(c, out, "gfx/bg_tutorial.png");
 }
 

@@ -39,7 +39,10 @@ bool Backdrop(const std::string& out) {
   scaled(c);
   cairo_t* cr = c.cr();
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, 0, W, H); }, 0, H,
-               {{0, Color::Hex(0x2BB6F2)}, {0.45, Color::Hex(0x1E86D8)}, {0.8, Color::Hex(0x2358B8)}, {1, Color::Hex(0x2A3F98)}});
+               {{0, Color::Hex(0x2BB6F2)},
+                {0.45, Color::Hex(0x1E86D8)},
+                {0.8, Color::Hex(0x2358B8)},
+                {1, Color::Hex(0x2A3F98)}});
   const double cx = W / 2.0, cy = H * 0.46;
   // Sunburst: soft rays that fade towards the middle and the edges.
   {
@@ -54,16 +57,17 @@ bool Backdrop(const std::string& out) {
       cairo_line_to(r, cx + 3000 * std::cos(a1), cy + 3000 * std::sin(a1));
       cairo_close_path(r);
     }
-    cairo_pattern_t* burst = RadialGradient(cx, cy, 0, 1600,
-                                            {{0, Color::Grey(1, 0)}, {0.12, Color::Grey(1, 0.1)}, {0.5, Color::Grey(1, 0.09)},
-                                             {1, Color::Grey(1, 0.02)}});
+    cairo_pattern_t* burst = RadialGradient(
+        cx, cy, 0, 1600,
+        {{0, Color::Grey(1, 0)}, {0.12, Color::Grey(1, 0.1)}, {0.5, Color::Grey(1, 0.09)}, {1, Color::Grey(1, 0.02)}});
     cairo_set_source(r, burst);
     cairo_fill(r);
     cairo_pattern_destroy(burst);
     Blur(rays.surface(), 8 * stored);
     c.Paint(rays);
   }
-  cairo_pattern_t* glow = RadialGradient(cx, cy, 0, 900, {{0, Color::Hex(0xBFF0FF, 0.45)}, {1, Color::Hex(0xBFF0FF, 0)}});
+  cairo_pattern_t* glow =
+      RadialGradient(cx, cy, 0, 900, {{0, Color::Hex(0xBFF0FF, 0.45)}, {1, Color::Hex(0xBFF0FF, 0)}});
   cairo_set_source(cr, glow);
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
@@ -96,7 +100,8 @@ bool Backdrop(const std::string& out) {
   }
   for (int i = 0; i < 26; ++i) {
     double x = rnd.Range(0, W), y = rnd.Range(0, H), r = rnd.Range(20, 90);
-    FillColor(far.cr(), [=](cairo_t* k) { Circle(k, x, y, r); }, Color::Grey(1, rnd.Range(0.05, 0.14)));
+    FillColor(
+        far.cr(), [=](cairo_t* k) { Circle(k, x, y, r); }, Color::Grey(1, rnd.Range(0.05, 0.14)));
   }
   Blur(far.surface(), 10 * stored);
   c.Paint(far);
@@ -122,7 +127,13 @@ void LogoTile(Canvas& c, double x, double y, double s, double angle, char letter
   };
   SoftShadow(c, tile(s * 0.05), 0, s * 0.05, s * 0.1, Color::Hex(0x0A1A40, 0.55));
   // A dark outline around tile and lip, like the lettering below.
-  StrokeColor(cr, [&](cairo_t* k) { tile(0)(k); tile(s * 0.06)(k); }, Color::Hex(0x2A1257), s * 0.07);
+  StrokeColor(
+      cr,
+      [&](cairo_t* k) {
+        tile(0)(k);
+        tile(s * 0.06)(k);
+      },
+      Color::Hex(0x2A1257), s * 0.07);
   FillColor(cr, tile(s * 0.06), Color::Hex(0xD2A95E));
   FillVertical(cr, tile(0), y - s * 0.6, y + s * 0.6,
                {{0, Color::Hex(0xFFFEF6)}, {0.55, Color::Hex(0xFDF0D2)}, {1, Color::Hex(0xF2D9A6)}});
@@ -148,7 +159,8 @@ bool Logo(const std::string& out) {
   Canvas c(W, H);
   cairo_t* cr = c.cr();
   // A soft light behind the whole logo.
-  cairo_pattern_t* glow = RadialGradient(W / 2.0, 350 / 0.5, 0, 600, {{0, Color::Grey(1, 0.4)}, {1, Color::Grey(1, 0)}});
+  cairo_pattern_t* glow =
+      RadialGradient(W / 2.0, 350 / 0.5, 0, 600, {{0, Color::Grey(1, 0.4)}, {1, Color::Grey(1, 0)}});
   cairo_save(cr);
   cairo_scale(cr, 1, 0.5);
   cairo_set_source(cr, glow);
@@ -167,12 +179,15 @@ bool Logo(const std::string& out) {
   Shape letters = [&](cairo_t* k) { TextPath(k, fonts::Lobster, size, text, tx, ty, 0.5, 0.5, 4); };
   Box ink = TextInk(fonts::Lobster, size, text, 4);
   double top = ty - ink.h / 2, bottom = ty + ink.h / 2;
-  SoftShadow(c, [&](cairo_t* k) {
-    letters(k);
-    cairo_set_line_width(k, 64);
-    cairo_set_line_join(k, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke_preserve(k);
-  }, 0, 14, 20, Color::Hex(0x0A1A40, 0.55));
+  SoftShadow(
+      c,
+      [&](cairo_t* k) {
+        letters(k);
+        cairo_set_line_width(k, 64);
+        cairo_set_line_join(k, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke_preserve(k);
+      },
+      0, 14, 20, Color::Hex(0x0A1A40, 0.55));
   auto stroke = [&](const Color& col, double width) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -192,11 +207,16 @@ bool Logo(const std::string& out) {
   FillColor(cr, letters, Color::Hex(0x8A2A10));
   cairo_restore(cr);
   FillVertical(cr, letters, top, bottom,
-               {{0, Color::Hex(0xFFF6B0)}, {0.4, Color::Hex(0xFFCF2E)}, {0.75, Color::Hex(0xFF8A1A)}, {1, Color::Hex(0xF0561A)}});
+               {{0, Color::Hex(0xFFF6B0)},
+                {0.4, Color::Hex(0xFFCF2E)},
+                {0.75, Color::Hex(0xFF8A1A)},
+                {1, Color::Hex(0xF0561A)}});
   Highlight(cr, letters, top, top + ink.h * 0.45, 0.5);
   // Sparkles.
-  for (auto [sx, sy, r] : std::vector<std::array<double, 3>>{{118, 96, 30}, {1196, 300, 24}, {1130, 62, 16}, {212, 610, 18}})
-    FillColor(cr, [=](cairo_t* k) { Star(k, sx, sy, r, r * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
+  for (auto [sx, sy, r] :
+       std::vector<std::array<double, 3>>{{118, 96, 30}, {1196, 300, 24}, {1130, 62, 16}, {212, 610, 18}})
+    FillColor(
+        cr, [=](cairo_t* k) { Star(k, sx, sy, r, r * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
   return SavePicture(c, out, "gfx/logo.png");
 }
 
@@ -224,8 +244,9 @@ RaisedStyle ColouredButton(unsigned top, unsigned mid, unsigned bottom, unsigned
 bool FreeCoins(const std::string& out) {
   const int W = 520, H = 170;
   Canvas c(W, H);
-  DrawRaised(c, [](cairo_t* k) { RoundedRect(k, 8, 8, W - 16, 140, 46); }, 8, 148,
-             ColouredButton(0xA6EE5C, 0x5CC426, 0x3A9A14, 0x2A7010));
+  DrawRaised(
+      c, [](cairo_t* k) { RoundedRect(k, 8, 8, W - 16, 140, 46); }, 8, 148,
+      ColouredButton(0xA6EE5C, 0x5CC426, 0x3A9A14, 0x2A7010));
   // A round well for the icon.
   Shape well = [](cairo_t* k) { Circle(k, 438, 78, 58); };
   FillVertical(c.cr(), well, 20, 136, {{0, Color::Hex(0x2E8A10, 0.9)}, {1, Color::Hex(0x5CC426, 0.6)}});
@@ -235,9 +256,12 @@ bool FreeCoins(const std::string& out) {
   auto coin = [&](double x, double y, double r) {
     Shape d = [=](cairo_t* k) { Circle(k, x, y, r); };
     SoftShadow(c, d, 0, 3, 5, Color::Grey(0, 0.35));
-    FillColor(cr, [=](cairo_t* k) { Circle(k, x, y + 3, r); }, Color::Hex(0xA8650A));
-    FillVertical(cr, d, y - r, y + r, {{0, Color::Hex(0xFFF3A6)}, {0.5, Color::Hex(0xFFC93A)}, {1, Color::Hex(0xE29B12)}});
-    FillColor(cr, [=](cairo_t* k) { Star(k, x, y, r * 0.48, r * 0.22, 5, -90, 0.25); }, Color::Hex(0xFFF6C8));
+    FillColor(
+        cr, [=](cairo_t* k) { Circle(k, x, y + 3, r); }, Color::Hex(0xA8650A));
+    FillVertical(cr, d, y - r, y + r,
+                 {{0, Color::Hex(0xFFF3A6)}, {0.5, Color::Hex(0xFFC93A)}, {1, Color::Hex(0xE29B12)}});
+    FillColor(
+        cr, [=](cairo_t* k) { Star(k, x, y, r * 0.48, r * 0.22, 5, -90, 0.25); }, Color::Hex(0xFFF6C8));
     StrokeColor(cr, d, Color::Hex(0x8A5200, 0.5), 1.5);
   };
   coin(414, 96, 30);
@@ -247,12 +271,16 @@ bool FreeCoins(const std::string& out) {
   Shape badge = [](cairo_t* k) { Circle(k, 476, 46, 22); };
   SoftShadow(c, badge, 0, 2, 4, Color::Grey(0, 0.4));
   FillColor(cr, badge, Color::Grey(1));
-  FillColor(cr, [](cairo_t* k) { Circle(k, 476, 46, 17); }, Color::Hex(0xE8F6FF));
-  StrokeColor(cr, [](cairo_t* k) {
-    cairo_move_to(k, 476, 34);
-    cairo_line_to(k, 476, 46);
-    cairo_line_to(k, 485, 51);
-  }, Color::Hex(0x2C6FB8), 4);
+  FillColor(
+      cr, [](cairo_t* k) { Circle(k, 476, 46, 17); }, Color::Hex(0xE8F6FF));
+  StrokeColor(
+      cr,
+      [](cairo_t* k) {
+        cairo_move_to(k, 476, 34);
+        cairo_line_to(k, 476, 46);
+        cairo_line_to(k, 485, 51);
+      },
+      Color::Hex(0x2C6FB8), 4);
   return SavePicture(c, out, "gfx/btn_free_coins.png");
 }
 
@@ -273,8 +301,9 @@ void Gear(cairo_t* cr, double cx, double cy, double r, int teeth) {
 bool Settings(const std::string& out) {
   const int S = 180;
   Canvas c(S, S);
-  DrawRaised(c, [](cairo_t* k) { RoundedRect(k, 10, 10, 160, 148, 46); }, 10, 158,
-             ColouredButton(0x8FB0E0, 0x5A7DB8, 0x3D5C94, 0x2A416E));
+  DrawRaised(
+      c, [](cairo_t* k) { RoundedRect(k, 10, 10, 160, 148, 46); }, 10, 158,
+      ColouredButton(0x8FB0E0, 0x5A7DB8, 0x3D5C94, 0x2A416E));
   cairo_t* cr = c.cr();
   Shape gear = [](cairo_t* k) { Gear(k, 90, 84, 50, 8); };
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -330,14 +359,18 @@ bool Prizes(const std::string& out) {
   // Folds where the band meets the tails.
   for (bool left : {true, false}) {
     double s = left ? 1 : -1, x = left ? tail : W - tail;
-    FillColor(cr, [=](cairo_t* k) {
-      cairo_move_to(k, x, y1);
-      cairo_line_to(k, x - s * 30, y1 + drop);
-      cairo_line_to(k, x, y1 + drop);
-      cairo_close_path(k);
-    }, Color::Hex(0x5A0812));
+    FillColor(
+        cr,
+        [=](cairo_t* k) {
+          cairo_move_to(k, x, y1);
+          cairo_line_to(k, x - s * 30, y1 + drop);
+          cairo_line_to(k, x, y1 + drop);
+          cairo_close_path(k);
+        },
+        Color::Hex(0x5A0812));
   }
-  FillVertical(cr, band, y0 - bow, y1, {{0, Color::Hex(0xFF5A5A)}, {0.5, Color::Hex(0xE42536)}, {1, Color::Hex(0xB01428)}});
+  FillVertical(cr, band, y0 - bow, y1,
+               {{0, Color::Hex(0xFF5A5A)}, {0.5, Color::Hex(0xE42536)}, {1, Color::Hex(0xB01428)}});
   // Gold edges along the band.
   cairo_save(cr);
   band(cr);
@@ -348,7 +381,8 @@ bool Prizes(const std::string& out) {
   Highlight(cr, band, y0 - bow, y0 + h * 0.5, 0.3);
   // Coins fanned over the top of the band, with a glow.
   const double coinY = 118;
-  cairo_pattern_t* glow = RadialGradient(W / 2.0, coinY, 0, 112, {{0, Color::Hex(0xFFF0A0, 0.75)}, {1, Color::Hex(0xFFF0A0, 0)}});
+  cairo_pattern_t* glow =
+      RadialGradient(W / 2.0, coinY, 0, 112, {{0, Color::Hex(0xFFF0A0, 0.75)}, {1, Color::Hex(0xFFF0A0, 0)}});
   cairo_set_source(cr, glow);
   cairo_paint(cr);
   cairo_pattern_destroy(glow);
@@ -357,27 +391,33 @@ bool Prizes(const std::string& out) {
     cairo_translate(cr, x, y);
     cairo_rotate(cr, tilt);
     Shape d = [=](cairo_t* k) { Circle(k, 0, 0, r); };
-    FillColor(cr, [=](cairo_t* k) { Circle(k, 0, r * 0.08, r); }, Color::Hex(0xA8650A));
+    FillColor(
+        cr, [=](cairo_t* k) { Circle(k, 0, r * 0.08, r); }, Color::Hex(0xA8650A));
     FillVertical(cr, d, -r, r, {{0, Color::Hex(0xFFF3A6)}, {0.5, Color::Hex(0xFFC93A)}, {1, Color::Hex(0xE29B12)}});
     FillVertical(cr, [=](cairo_t* k) { Circle(k, 0, 0, r * 0.74); }, -r, r,
                  {{0, Color::Hex(0xE29B12)}, {1, Color::Hex(0xFFD95C)}});
-    FillColor(cr, [=](cairo_t* k) { Star(k, 0, 0, r * 0.45, r * 0.2, 5, -90, 0.25); }, Color::Hex(0xFFF6C8));
+    FillColor(
+        cr, [=](cairo_t* k) { Star(k, 0, 0, r * 0.45, r * 0.2, 5, -90, 0.25); }, Color::Hex(0xFFF6C8));
     StrokeColor(cr, d, Color::Hex(0x8A5200, 0.5), 2);
     cairo_restore(cr);
   };
   Canvas coinShadow(W, H);
-  FillColor(coinShadow.cr(), [&](cairo_t* k) {
-    Circle(k, W / 2.0 - 92, coinY + 24, 50);
-    Circle(k, W / 2.0 + 92, coinY + 24, 50);
-    Circle(k, W / 2.0, coinY + 4, 62);
-  }, Color::Grey(0, 0.45));
+  FillColor(
+      coinShadow.cr(),
+      [&](cairo_t* k) {
+        Circle(k, W / 2.0 - 92, coinY + 24, 50);
+        Circle(k, W / 2.0 + 92, coinY + 24, 50);
+        Circle(k, W / 2.0, coinY + 4, 62);
+      },
+      Color::Grey(0, 0.45));
   Blur(coinShadow.surface(), 14);
   c.Paint(coinShadow, 0, 8);
   coin(W / 2.0 - 92, coinY + 20, 50, -0.3);
   coin(W / 2.0 + 92, coinY + 20, 50, 0.3);
   coin(W / 2.0, coinY, 62, 0);
   for (auto [sx, sy, r] : std::vector<std::array<double, 3>>{{W / 2.0 - 170, 72, 18}, {W / 2.0 + 160, 56, 14}})
-    FillColor(cr, [=](cairo_t* k) { Star(k, sx, sy, r, r * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
+    FillColor(
+        cr, [=](cairo_t* k) { Star(k, sx, sy, r, r * 0.2, 4, -90, 0); }, Color::Grey(1, 0.95));
   return SavePicture(c, out, "gfx/prizes.png");
 }
 
@@ -386,7 +426,8 @@ bool TipBar(const std::string& out) {
   const int W = 1229, H = 95;
   Canvas c(W, H);
   Canvas pill(W, H);
-  FillColor(pill.cr(), [](cairo_t* k) { Pill(k, 10, 10, W - 20, H - 20); }, Color::Hex(0x06122A));
+  FillColor(
+      pill.cr(), [](cairo_t* k) { Pill(k, 10, 10, W - 20, H - 20); }, Color::Hex(0x06122A));
   Blur(pill.surface(), 10);
   c.Paint(pill);
   return SavePicture(c, out, "gfx/bg_tip.png");
@@ -399,7 +440,8 @@ bool BoxFrame(const std::string& out) {
   Shape frame = [](cairo_t* k) { RoundedRect(k, 10, 10, W - 20, H - 24, 60); };
   SoftShadow(c, frame, 0, 8, 24, Color::Grey(0, 0.35));
   FillVertical(c.cr(), frame, 10, H - 14, {{0, Color::Hex(0x0E2142, 0.55)}, {1, Color::Hex(0x0A1830, 0.7)}});
-  StrokeColor(c.cr(), [](cairo_t* k) { RoundedRect(k, 12, 12, W - 24, H - 28, 58); }, Color::Grey(1, 0.28), 4);
+  StrokeColor(
+      c.cr(), [](cairo_t* k) { RoundedRect(k, 12, 12, W - 24, H - 28, 58); }, Color::Grey(1, 0.28), 4);
   return SavePicture(c, out, "gfx/box.png");
 }
 
@@ -413,21 +455,26 @@ bool PlayerBox(const std::string& out) {
   cairo_t* cr = c.cr();
   Shape card = [](cairo_t* k) { RoundedRect(k, 8, 8, kBoxW - 16, kBoxH - 20, 48); };
   SoftShadow(c, card, 0, 6, 14, Color::Grey(0, 0.4));
-  FillVertical(cr, card, 8, kBoxH - 12, {{0, Color::Hex(0x2A5A9A)}, {0.6, Color::Hex(0x1A3A6E)}, {1, Color::Hex(0x112A52)}});
+  FillVertical(cr, card, 8, kBoxH - 12,
+               {{0, Color::Hex(0x2A5A9A)}, {0.6, Color::Hex(0x1A3A6E)}, {1, Color::Hex(0x112A52)}});
   cairo_save(cr);
   card(cr);
   cairo_clip(cr);
-  cairo_pattern_t* pool = RadialGradient(kBoxW / 2.0, kSeatY, 0, kSeatR * 1.25,
-                                         {{0, Color::Hex(0x9AD8FF, 0.5)}, {0.7, Color::Hex(0x6AB8F0, 0.18)}, {1, Color::Hex(0x6AB8F0, 0)}});
+  cairo_pattern_t* pool =
+      RadialGradient(kBoxW / 2.0, kSeatY, 0, kSeatR * 1.25,
+                     {{0, Color::Hex(0x9AD8FF, 0.5)}, {0.7, Color::Hex(0x6AB8F0, 0.18)}, {1, Color::Hex(0x6AB8F0, 0)}});
   cairo_set_source(cr, pool);
   cairo_paint(cr);
   cairo_pattern_destroy(pool);
   FillVertical(cr, [](cairo_t* k) { cairo_rectangle(k, 0, kBoxH - 118, kBoxW, 118); }, kBoxH - 118, kBoxH,
                {{0, Color::Hex(0x081A36, 0.55)}, {1, Color::Hex(0x081A36, 0.75)}});
-  FillColor(cr, [](cairo_t* k) { cairo_rectangle(k, 0, kBoxH - 120, kBoxW, 3); }, Color::Grey(1, 0.2));
+  FillColor(
+      cr, [](cairo_t* k) { cairo_rectangle(k, 0, kBoxH - 120, kBoxW, 3); }, Color::Grey(1, 0.2));
   cairo_restore(cr);
-  Highlight(cr, [](cairo_t* k) { RoundedRect(k, 16, 14, kBoxW - 32, 160, 40); }, 14, 170, 0.16);
-  StrokeColor(cr, [](cairo_t* k) { RoundedRect(k, 9.5, 9.5, kBoxW - 19, kBoxH - 23, 46.5); }, Color::Grey(1, 0.4), 3);
+  Highlight(
+      cr, [](cairo_t* k) { RoundedRect(k, 16, 14, kBoxW - 32, 160, 40); }, 14, 170, 0.16);
+  StrokeColor(
+      cr, [](cairo_t* k) { RoundedRect(k, 9.5, 9.5, kBoxW - 19, kBoxH - 23, 46.5); }, Color::Grey(1, 0.4), 3);
   return SavePicture(c, out, "gfx/player_box.png");
 }
 
@@ -437,11 +484,13 @@ bool PlayerUnknown(const std::string& out) {
   Canvas c(kBoxW, kBoxH);
   cairo_t* cr = c.cr();
   const double cx = kBoxW / 2.0, cy = kSeatY, r = kSeatR - 14;
-  FillColor(cr, [=](cairo_t* k) { Circle(k, cx, cy, r); }, Color::Hex(0x0A1A36, 0.35));
+  FillColor(
+      cr, [=](cairo_t* k) { Circle(k, cx, cy, r); }, Color::Hex(0x0A1A36, 0.35));
   cairo_save(cr);
   double dash[] = {34, 22};
   cairo_set_dash(cr, dash, 2, 0);
-  StrokeColor(cr, [=](cairo_t* k) { cairo_arc(k, cx, cy, r, 0, 2 * M_PI); }, Color::Grey(1, 0.55), 9);
+  StrokeColor(
+      cr, [=](cairo_t* k) { cairo_arc(k, cx, cy, r, 0, 2 * M_PI); }, Color::Grey(1, 0.55), 9);
   cairo_restore(cr);
   TextStyle q;
   q.font = fonts::LatoBlack;
@@ -453,7 +502,8 @@ bool PlayerUnknown(const std::string& out) {
   DrawText(c, q, "?", cx, cy, 0.5, 0.5);
   // Three dots where the name will go.
   for (int i = -1; i <= 1; ++i)
-    FillColor(cr, [=](cairo_t* k) { Circle(k, cx + i * 40, kBoxH / 2.0 + 0.47 * kBoxW, 11); }, Color::Grey(1, 0.45));
+    FillColor(
+        cr, [=](cairo_t* k) { Circle(k, cx + i * 40, kBoxH / 2.0 + 0.47 * kBoxW, 11); }, Color::Grey(1, 0.45));
   return SavePicture(c, out, "gfx/player_unknown.png");
 }
 

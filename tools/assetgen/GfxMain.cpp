@@ -19,8 +19,8 @@ namespace {
 bool GenGfx(const std::string& out) {
   bool ok = true;
   // Every group runs even when one fails, so one bad picture does not hide the rest.
-  for (auto* group : {assetgen::gfx::Board, assetgen::gfx::GameScreen, assetgen::gfx::Economy,
-                      assetgen::gfx::Lobby, assetgen::gfx::Dialogs})
+  for (auto* group : {assetgen::gfx::Board, assetgen::gfx::GameScreen, assetgen::gfx::Economy, assetgen::gfx::Lobby,
+                      assetgen::gfx::Dialogs})
     ok = group(out) && ok;
   // Pictures with baked-in text are wrong without their font, though each was written.
   if (!assetgen::FontsOk()) {

@@ -37,13 +37,13 @@ namespace {
 constexpr int kPanelW = 1382, kPanelH = 1718;  // 0.9 x 1536 wide, aspect 1 : 1.2432
 constexpr int kPanelMargin = 10;               // transparent edge so overlapping panels stay apart
 constexpr double kPanelRadius = 46;
-constexpr double kPanelHorizon = 0.74;         // fraction of the height where the city stands
-constexpr int kBgW = 1080, kBgH = 1920;        // game background (JPEG)
-constexpr int kBgDrawScale = 2;                // drawn at half size, then scaled up
+constexpr double kPanelHorizon = 0.74;   // fraction of the height where the city stands
+constexpr int kBgW = 1080, kBgH = 1920;  // game background (JPEG)
+constexpr int kBgDrawScale = 2;          // drawn at half size, then scaled up
 constexpr double kBgHorizon = 0.78;
-constexpr double kBgZoom = 1.3;               // landmarks larger than on the panel, cropped at the sides
+constexpr double kBgZoom = 1.3;  // landmarks larger than on the panel, cropped at the sides
 constexpr int kJpegQuality = 85;
-constexpr int kTitleH = 360;                   // title lettering height
+constexpr int kTitleH = 360;  // title lettering height
 constexpr const char* kTitleFont = "/usr/share/fonts/opentype/lobster/lobster.otf";
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +283,8 @@ struct Stage {
     FillFlat(kWhite, a);
   }
   // Rows of windows; some lit, some dark, chosen by the stage's generator.
-  void Windows(double x0, double x1, double h0, double h1, double ww, double wh, double gx, double gh, double lit = 0.55) {
+  void Windows(double x0, double x1, double h0, double h1, double ww, double wh, double gx, double gh,
+               double lit = 0.55) {
     for (double h = h0 + gh; h + wh < h1; h += wh + gh)
       for (double x = x0 + gx; x + ww <= x1 - gx * 0.5; x += ww + gx) {
         if (rng.Chance(lit)) {
@@ -297,8 +298,8 @@ struct Stage {
 // ---------------------------------------------------------------------------------------------
 // Landmarks and city furniture. Sizes are in units; k scales a landmark.
 
-void GenericTowers(Stage& s, double x0, double x1, double hmin, double hmax, double wmin, double wmax,
-                   bool windows, int roofStyle = 0) {
+void GenericTowers(Stage& s, double x0, double x1, double hmin, double hmax, double wmin, double wmax, bool windows,
+                   int roofStyle = 0) {
   for (double x = x0; x < x1;) {
     double w = s.rng.Real(wmin, wmax), h = s.rng.Real(hmin, hmax);
     double r = roofStyle == 2 ? s.rng.Real(0, 1) : 0;
@@ -345,8 +346,9 @@ void Palm(Stage& s, double x, double k, double lean) {
   s.Line(topX + 0.28 * k, topH);
   s.Curve(topX + 0.4 * k + lean * k, topH * 0.8, x + 0.5 * k, topH * 0.45, x + 0.6 * k, 0);
   cairo_close_path(s.cr);
-  const double fronds[][3] = {  // direction (degrees from the right), length, droop
-      {-18, 6.2, 2.6}, {12, 6.6, 2.2}, {48, 5.2, 1.2}, {85, 3.6, 0.3}, {128, 5.4, 1.3}, {165, 6.6, 2.2}, {196, 6.0, 2.6}};
+  const double fronds[][3] = {// direction (degrees from the right), length, droop
+                              {-18, 6.2, 2.6}, {12, 6.6, 2.2},  {48, 5.2, 1.2}, {85, 3.6, 0.3},
+                              {128, 5.4, 1.3}, {165, 6.6, 2.2}, {196, 6.0, 2.6}};
   for (auto& f : fronds) {
     double a = f[0] * M_PI / 180, len = f[1] * k, droop = f[2] * k;
     double tx = topX + std::cos(a) * len, th = topH + std::sin(a) * len * 0.75 - droop;
@@ -422,10 +424,10 @@ void Clouds(Stage& s, double x, double h, double k, double alpha) {
 // London.
 void BigBen(Stage& s, double x, double k) {
   double w = 3.0 * k;
-  s.Rect(x - w, x + w, 0, 34 * k);                                  // shaft
-  s.Rect(x - w - 0.5 * k, x + w + 0.5 * k, 34 * k, 41 * k);         // clock stage
+  s.Rect(x - w, x + w, 0, 34 * k);                           // shaft
+  s.Rect(x - w - 0.5 * k, x + w + 0.5 * k, 34 * k, 41 * k);  // clock stage
   s.Rect(x - w - 0.8 * k, x + w + 0.8 * k, 41 * k, 42 * k);
-  s.Rect(x - w + 0.2 * k, x + w - 0.2 * k, 42 * k, 46 * k);         // belfry
+  s.Rect(x - w + 0.2 * k, x + w - 0.2 * k, 42 * k, 46 * k);  // belfry
   s.Poly({{x - w - 0.3 * k, 46 * k}, {x + w + 0.3 * k, 46 * k}, {x + 1.2 * k, 51 * k}, {x - 1.2 * k, 51 * k}});
   s.Poly({{x - 1.0 * k, 51 * k}, {x + 1.0 * k, 51 * k}, {x, 58 * k}});  // spire
   for (int i = -1; i <= 1; i += 2) {
@@ -486,13 +488,25 @@ void LondonEye(Stage& s, double x, double k) {
     s.Ellipse(x + std::cos(a) * (R + 0.5 * k), ch + std::sin(a) * (R + 0.5 * k), 0.6 * k, 0.45 * k);
   }
   s.FillFlat(s.color);
-  s.Poly({{x - 0.4 * k, ch}, {x + 0.4 * k, ch}, {x + 5.5 * k, 0}, {x + 4.3 * k, 0}, {x, ch - 4 * k}, {x - 4.3 * k, 0}, {x - 5.5 * k, 0}});
+  s.Poly({{x - 0.4 * k, ch},
+          {x + 0.4 * k, ch},
+          {x + 5.5 * k, 0},
+          {x + 4.3 * k, 0},
+          {x, ch - 4 * k},
+          {x - 4.3 * k, 0},
+          {x - 5.5 * k, 0}});
   s.Ellipse(x, ch, 1.2 * k, 1.2 * k);
   s.FillFlat(s.color);
 }
 
 void Shard(Stage& s, double x, double k) {
-  s.Poly({{x - 4.5 * k, 0}, {x + 4.5 * k, 0}, {x + 0.6 * k, 40 * k}, {x + 0.2 * k, 42 * k}, {x - 0.1 * k, 40.5 * k}, {x - 0.5 * k, 43 * k}, {x - 0.9 * k, 40 * k}});
+  s.Poly({{x - 4.5 * k, 0},
+          {x + 4.5 * k, 0},
+          {x + 0.6 * k, 40 * k},
+          {x + 0.2 * k, 42 * k},
+          {x - 0.1 * k, 40.5 * k},
+          {x - 0.5 * k, 43 * k},
+          {x - 0.9 * k, 40 * k}});
   s.Fill(43 * k, 0);
   s.Poly({{x - 4.5 * k, 0}, {x - 2.5 * k, 0}, {x - 0.6 * k, 38 * k}, {x - 0.9 * k, 40 * k}});
   s.FillFlat(kWhite, 0.14);
@@ -527,7 +541,9 @@ void TowerBridge(Stage& s, double x, double k) {
     s.Poly({{tx - 2.4 * k, 20 * k}, {tx + 2.4 * k, 20 * k}, {tx, 25 * k}});
     for (int j = -1; j <= 1; j += 2) {
       s.Rect(tx + j * 2.0 * k - 0.35 * k, tx + j * 2.0 * k + 0.35 * k, 20 * k, 22.5 * k);
-      s.Poly({{tx + j * 2.0 * k - 0.45 * k, 22.5 * k}, {tx + j * 2.0 * k + 0.45 * k, 22.5 * k}, {tx + j * 2.0 * k, 24 * k}});
+      s.Poly({{tx + j * 2.0 * k - 0.45 * k, 22.5 * k},
+              {tx + j * 2.0 * k + 0.45 * k, 22.5 * k},
+              {tx + j * 2.0 * k, 24 * k}});
     }
   }
   s.Rect(x - 5 * k, x + 5 * k, 16.5 * k, 18 * k);  // high walkway
@@ -645,14 +661,20 @@ void Chrysler(Stage& s, double x, double k) {
   s.Fill(44 * k, 0);
   for (int i = 0; i < 4; ++i) {  // the crown's triangular windows
     double w = (2.4 - i * 0.5) * k, h = (27.5 + i * 2.1) * k;
-    for (double dx = -w * 0.6; dx <= w * 0.61; dx += w * 0.6) s.Poly({{x + dx - 0.18 * k, h}, {x + dx + 0.18 * k, h}, {x + dx, h + 0.8 * k}});
+    for (double dx = -w * 0.6; dx <= w * 0.61; dx += w * 0.6)
+      s.Poly({{x + dx - 0.18 * k, h}, {x + dx + 0.18 * k, h}, {x + dx, h + 0.8 * k}});
   }
   s.FillFlat(s.pal.light, 0.8);
   s.Windows(x - 3.2 * k, x + 3.2 * k, 1 * k, 26.5 * k, 0.35 * k, 0.6 * k, 0.6 * k, 0.7 * k, 0.45);
 }
 
 void OneWtc(Stage& s, double x, double k) {
-  s.Poly({{x - 3.6 * k, 0}, {x + 3.6 * k, 0}, {x + 3.6 * k, 4 * k}, {x + 1.7 * k, 38 * k}, {x - 1.7 * k, 38 * k}, {x - 3.6 * k, 4 * k}});
+  s.Poly({{x - 3.6 * k, 0},
+          {x + 3.6 * k, 0},
+          {x + 3.6 * k, 4 * k},
+          {x + 1.7 * k, 38 * k},
+          {x - 1.7 * k, 38 * k},
+          {x - 3.6 * k, 4 * k}});
   s.Rect(x - 0.2 * k, x + 0.2 * k, 38 * k, 46 * k);
   s.Fill(46 * k, 0);
   s.Poly({{x - 3.6 * k, 4 * k}, {x, 4 * k}, {x, 38 * k}, {x - 1.7 * k, 38 * k}});
@@ -660,7 +682,14 @@ void OneWtc(Stage& s, double x, double k) {
 }
 
 void Liberty(Stage& s, double x, double k) {
-  s.Poly({{x - 3 * k, 0}, {x + 3 * k, 0}, {x + 2.2 * k, 3 * k}, {x + 1.6 * k, 3 * k}, {x + 1.6 * k, 7 * k}, {x - 1.6 * k, 7 * k}, {x - 1.6 * k, 3 * k}, {x - 2.2 * k, 3 * k}});
+  s.Poly({{x - 3 * k, 0},
+          {x + 3 * k, 0},
+          {x + 2.2 * k, 3 * k},
+          {x + 1.6 * k, 3 * k},
+          {x + 1.6 * k, 7 * k},
+          {x - 1.6 * k, 7 * k},
+          {x - 1.6 * k, 3 * k},
+          {x - 2.2 * k, 3 * k}});
   // The robed figure, the raised arm with the torch and the crown.
   s.Move(x - 1.3 * k, 7 * k);
   s.Curve(x - 1.5 * k, 10 * k, x - 1.2 * k, 13 * k, x - 0.9 * k, 15 * k);
@@ -706,7 +735,7 @@ void BurjKhalifa(Stage& s, double x, double k) {
 
 void BurjAlArab(Stage& s, double x, double k) {
   s.Move(x - 3.5 * k, 0);
-  s.Line(x - 3.5 * k, 24 * k);  // the mast side
+  s.Line(x - 3.5 * k, 24 * k);                                    // the mast side
   s.Curve(x + 1 * k, 22 * k, x + 6 * k, 12 * k, x + 6.5 * k, 0);  // the sail
   cairo_close_path(s.cr);
   s.Rect(x - 4.0 * k, x - 3.2 * k, 0, 27 * k);
@@ -821,7 +850,8 @@ void Colosseum(Stage& s, double x, double k) {
   for (auto& t : tiers)
     for (double ax = x - w + 1.6 * k; ax < x + w - 1.2 * k; ax += 2.3 * k)
       if (t[1] * k + 0.8 * k <= topAt(ax)) s.Arch(ax, 0.7 * k, t[0] * k, t[1] * k);
-  for (double ax = x - w + 2 * k; ax < x + 1.5 * k; ax += 2.3 * k) s.Rect(ax - 0.35 * k, ax + 0.35 * k, 12.6 * k, 13.6 * k);
+  for (double ax = x - w + 2 * k; ax < x + 1.5 * k; ax += 2.3 * k)
+    s.Rect(ax - 0.35 * k, ax + 0.35 * k, 12.6 * k, 13.6 * k);
   s.FillFlat(Shade(s.color, 0.3));
   for (int t = 1; t < 3; ++t) s.Rect(x - w - 1, x + w + 1, (t * 4) * k, (t * 4 + 0.5) * k);
   s.Rect(x - w - 1, x + 2 * k, 12 * k, 12.4 * k);
@@ -851,9 +881,18 @@ void StPeters(Stage& s, double x, double k) {
 void Prang(Stage& s, double x, double k) {
   // A corn-cob tower on stepped terraces: its profile swells above the base and narrows to a spire,
   // and every tier juts out a little, which gives the silhouette its ornate, notched edge.
-  s.Poly({{x - 8 * k, 0}, {x + 8 * k, 0}, {x + 8 * k, 1.2 * k}, {x + 6.6 * k, 1.2 * k}, {x + 6.6 * k, 2.6 * k},
-          {x + 5.3 * k, 2.6 * k}, {x + 5.3 * k, 4 * k}, {x - 5.3 * k, 4 * k}, {x - 5.3 * k, 2.6 * k},
-          {x - 6.6 * k, 2.6 * k}, {x - 6.6 * k, 1.2 * k}, {x - 8 * k, 1.2 * k}});
+  s.Poly({{x - 8 * k, 0},
+          {x + 8 * k, 0},
+          {x + 8 * k, 1.2 * k},
+          {x + 6.6 * k, 1.2 * k},
+          {x + 6.6 * k, 2.6 * k},
+          {x + 5.3 * k, 2.6 * k},
+          {x + 5.3 * k, 4 * k},
+          {x - 5.3 * k, 4 * k},
+          {x - 5.3 * k, 2.6 * k},
+          {x - 6.6 * k, 2.6 * k},
+          {x - 6.6 * k, 1.2 * k},
+          {x - 8 * k, 1.2 * k}});
   const double base = 4, top = 31, tier = 2.6;
   auto hw = [&](double h) {  // half-width in units of k at height h (units of k)
     double t = (h - base) / (top - base);
@@ -890,7 +929,8 @@ void ThaiRoof(Stage& s, double x, double k) {
     s.Poly({{x - w, h0}, {x + w, h0}, {x + w * 0.25, h1}, {x - w * 0.25, h1}});
     for (int j = -1; j <= 1; j += 2) {
       s.Move(x + j * w, h0);
-      s.Curve(x + j * (w + 0.6 * k), h0 + 0.4 * k, x + j * (w + 0.9 * k), h0 + 1.2 * k, x + j * (w + 0.6 * k), h0 + 1.8 * k);
+      s.Curve(x + j * (w + 0.6 * k), h0 + 0.4 * k, x + j * (w + 0.9 * k), h0 + 1.2 * k, x + j * (w + 0.6 * k),
+              h0 + 1.8 * k);
       s.Line(x + j * (w - 0.3 * k), h0 + 0.3 * k);
       cairo_close_path(s.cr);
     }
@@ -941,16 +981,16 @@ void Sphinx(Stage& s, double x, double k) {
   // Lying lion body facing left: long paws, the upright chest, the head with its spreading headdress,
   // the flat back and the rounded haunch.
   s.Move(x - 8 * k, 0);
-  s.Line(x - 8 * k, 0.9 * k);                                     // tips of the paws
+  s.Line(x - 8 * k, 0.9 * k);  // tips of the paws
   s.Line(x - 4.6 * k, 1.1 * k);
   s.Curve(x - 4.3 * k, 2.0 * k, x - 4.2 * k, 2.8 * k, x - 4.0 * k, 3.4 * k);  // chest
-  s.Line(x - 4.4 * k, 4.2 * k);                                   // headdress flap, front
-  s.Line(x - 4.3 * k, 5.2 * k);                                   // chin
+  s.Line(x - 4.4 * k, 4.2 * k);                                               // headdress flap, front
+  s.Line(x - 4.3 * k, 5.2 * k);                                               // chin
   s.Line(x - 4.6 * k, 5.6 * k);
-  s.Line(x - 4.6 * k, 6.9 * k);                                   // face
+  s.Line(x - 4.6 * k, 6.9 * k);                                               // face
   s.Curve(x - 4.4 * k, 7.8 * k, x - 3.2 * k, 8.2 * k, x - 2.6 * k, 7.9 * k);  // crown of the head
   s.Line(x - 2.1 * k, 6.6 * k);
-  s.Line(x - 1.6 * k, 4.6 * k);                                   // headdress flap, back
+  s.Line(x - 1.6 * k, 4.6 * k);  // headdress flap, back
   s.Line(x - 1.2 * k, 4.3 * k);
   s.Curve(x + 1.5 * k, 4.4 * k, x + 4.5 * k, 4.4 * k, x + 5.5 * k, 3.8 * k);  // back
   s.Curve(x + 6.6 * k, 3.6 * k, x + 7.2 * k, 2.4 * k, x + 7.2 * k, 1.4 * k);  // haunch
@@ -995,8 +1035,8 @@ void Fuji(Stage& s, double x, double k, Rgb snow) {
   s.Move(x - 3 * k, 21 * k);
   s.Line(x + 3 * k, 21 * k);
   s.Curve(x + 5 * k, 19 * k, x + 6.5 * k, 17.5 * k, x + 7.5 * k, 16.4 * k);
-  const double rag[][2] = {{6, 15.2}, {4.8, 16.2}, {3.5, 14.6}, {2.2, 16.0}, {0.8, 14.2}, {-0.6, 15.8}, {-2.0, 14.4},
-                           {-3.4, 16.1}, {-4.8, 15.0}, {-6.2, 16.2}, {-7.5, 16.4}};
+  const double rag[][2] = {{6, 15.2},    {4.8, 16.2},  {3.5, 14.6},  {2.2, 16.0},  {0.8, 14.2}, {-0.6, 15.8},
+                           {-2.0, 14.4}, {-3.4, 16.1}, {-4.8, 15.0}, {-6.2, 16.2}, {-7.5, 16.4}};
   for (auto& p : rag) s.Line(x + p[0] * k, p[1] * k);
   s.Curve(x - 6.5 * k, 17.5 * k, x - 5 * k, 19 * k, x - 3 * k, 21 * k);
   cairo_close_path(s.cr);
@@ -1035,7 +1075,12 @@ void TokyoTower(Stage& s, double x, double k) {
 }
 
 void Skytree(Stage& s, double x, double k) {
-  s.Poly({{x - 2.6 * k, 0}, {x + 2.6 * k, 0}, {x + 0.8 * k, 30 * k}, {x + 0.6 * k, 42 * k}, {x - 0.6 * k, 42 * k}, {x - 0.8 * k, 30 * k}});
+  s.Poly({{x - 2.6 * k, 0},
+          {x + 2.6 * k, 0},
+          {x + 0.8 * k, 30 * k},
+          {x + 0.6 * k, 42 * k},
+          {x - 0.6 * k, 42 * k},
+          {x - 0.8 * k, 30 * k}});
   s.Rect(x - 1.8 * k, x + 1.8 * k, 30 * k, 33 * k);
   s.Rect(x - 1.3 * k, x + 1.3 * k, 42 * k, 43.5 * k);
   s.Poly({{x - 0.45 * k, 43.5 * k}, {x + 0.45 * k, 43.5 * k}, {x + 0.1 * k, 53 * k}, {x - 0.1 * k, 53 * k}});
@@ -1074,12 +1119,14 @@ void CherryTree(Stage& s, double x, double k, Rgb blossom) {
   Rng& r = s.rng;
   for (int i = 0; i < 22; ++i) {
     double a = r.Real(0, 2 * M_PI), d = r.Real(0, 1);
-    s.Ellipse(x + std::cos(a) * d * 5.5 * k, 8 * k + std::sin(a) * d * 2.6 * k, r.Real(1.2, 2.0) * k, r.Real(1.0, 1.6) * k);
+    s.Ellipse(x + std::cos(a) * d * 5.5 * k, 8 * k + std::sin(a) * d * 2.6 * k, r.Real(1.2, 2.0) * k,
+              r.Real(1.0, 1.6) * k);
   }
   s.FillFlat(blossom);
   for (int i = 0; i < 10; ++i) {
     double a = r.Real(0, 2 * M_PI), d = r.Real(0, 1);
-    s.Ellipse(x + std::cos(a) * d * 4.5 * k - 0.5 * k, 8.8 * k + std::sin(a) * d * 2 * k, r.Real(0.8, 1.3) * k, r.Real(0.6, 1.0) * k);
+    s.Ellipse(x + std::cos(a) * d * 4.5 * k - 0.5 * k, 8.8 * k + std::sin(a) * d * 2 * k, r.Real(0.8, 1.3) * k,
+              r.Real(0.6, 1.0) * k);
   }
   s.FillFlat(Tint(blossom, 0.45));
 }
@@ -1126,7 +1173,10 @@ void Corcovado(Stage& s, double x, double k) {
   s.FillFlat(kWhite, 0.14);
   double b = 26.8 * k;
   s.Rect(x - 0.8 * k, x + 0.8 * k, b - 0.2 * k, b + 1.0 * k);  // plinth
-  s.Poly({{x - 0.5 * k, b + 1.0 * k}, {x + 0.5 * k, b + 1.0 * k}, {x + 0.45 * k, b + 4.4 * k}, {x - 0.45 * k, b + 4.4 * k}});
+  s.Poly({{x - 0.5 * k, b + 1.0 * k},
+          {x + 0.5 * k, b + 1.0 * k},
+          {x + 0.45 * k, b + 4.4 * k},
+          {x - 0.45 * k, b + 4.4 * k}});
   s.Move(x - 2.8 * k, b + 4.5 * k);  // arms, thicker at the shoulders
   s.Line(x + 2.8 * k, b + 4.5 * k);
   s.Line(x + 2.8 * k, b + 4.2 * k);
@@ -1169,11 +1219,11 @@ struct City {
   const char* id;
   const char* name;
   uint32_t color, color2;
-  uint32_t warm;     // the glow near the horizon
+  uint32_t warm;      // the glow near the horizon
   double sunX, sunH;  // sun position (units; sunH above the ground line)
-  bool stars;        // a dusk sky with a few stars
+  bool stars;         // a dusk sky with a few stars
   Ground ground;
-  double warmth;     // how far the sky near the horizon leans from the room colour to the glow
+  double warmth;  // how far the sky near the horizon leans from the room colour to the glow
   // Layers from far to near; each draws with s.color already set to the layer's colour.
   std::function<void(Stage&)> far, mid, hero, near;
 };
@@ -1398,11 +1448,14 @@ void DrawClouds(Stage& st, Rng& rng) {
   const double spots[][2] = {{10, 0}, {76, 0}, {36, 1}, {94, 1}, {56, 2}};
   double skyUnits = st.hy / st.u;
   cairo_t* cr = st.cr;
-  cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(st.W), static_cast<int>(st.hy));
+  cairo_surface_t* layer =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(st.W), static_cast<int>(st.hy));
   st.cr = cairo_create(layer);
   for (auto& sp : spots) {
     double x = sp[0] + rng.Real(-9, 9);
-    double h = sp[1] == 0 ? skyUnits * rng.Real(0.8, 0.9) : sp[1] == 1 ? skyUnits * rng.Real(0.36, 0.46) : skyUnits * rng.Real(0.6, 0.68);
+    double h = sp[1] == 0   ? skyUnits * rng.Real(0.8, 0.9)
+               : sp[1] == 1 ? skyUnits * rng.Real(0.36, 0.46)
+                            : skyUnits * rng.Real(0.6, 0.68);
     double k = sp[1] == 0 ? rng.Real(1.0, 1.3) : rng.Real(0.7, 1.0);
     Clouds(st, x, h, k, sp[1] == 0 ? 0.7 : 0.45);
   }
@@ -1452,13 +1505,15 @@ void DrawCity(cairo_t* cr, const City& city, double W, double H, double horizon,
   if (!city.stars) DrawBirds(st, city, rng);
 
   // The skyline goes onto its own layer so it can be mirrored into the water.
-  cairo_surface_t* sky = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
+  cairo_surface_t* sky =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
   cairo_t* sc = cairo_create(sky);
   cairo_set_line_join(sc, CAIRO_LINE_JOIN_ROUND);
   st.cr = sc;
   uint64_t seed = std::stoi(city.id) * 104729ull;
   // Far layer: hazy, then softened by a blur of its own.
-  cairo_surface_t* farSurf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
+  cairo_surface_t* farSurf =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
   st.cr = cairo_create(farSurf);
   cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
   DrawLayer(st, city.far, p.far, seed + 1);
@@ -1490,7 +1545,8 @@ void DrawCity(cairo_t* cr, const City& city, double W, double H, double horizon,
     // The skyline's reflection: mirrored, blurred, faint; then sun glitter and ripples.
     // The mirrored skyline fades out with distance from the shore: it is softened onto its own
     // layer, then masked by a gradient while painting.
-    cairo_surface_t* refl = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
+    cairo_surface_t* refl =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(W), static_cast<int>(st.hy) + 2);
     cairo_t* rc = cairo_create(refl);
     PaintSoft(rc, sky, 4, std::max(1, static_cast<int>(0.1 * st.u)), 1.0);
     cairo_destroy(rc);
@@ -1613,7 +1669,8 @@ bool WriteBackground(const City& city, const std::string& path) {
   Rgb wash = Mix(Hex(city.color), kWhite, 0.15);
   Set(cr, wash, 0.28);
   cairo_paint(cr);
-  cairo_pattern_t* v = cairo_pattern_create_radial(kBgW / 2.0, kBgH * 0.5, kBgW * 0.3, kBgW / 2.0, kBgH * 0.5, kBgH * 0.75);
+  cairo_pattern_t* v =
+      cairo_pattern_create_radial(kBgW / 2.0, kBgH * 0.5, kBgW * 0.3, kBgW / 2.0, kBgH * 0.5, kBgH * 0.75);
   cairo_pattern_add_color_stop_rgba(v, 0, 0, 0, 0, 0);
   cairo_pattern_add_color_stop_rgba(v, 1, 0, 0, 0, 0.3);
   cairo_set_source(cr, v);

@@ -13,7 +13,8 @@
 namespace assetgen {
 namespace {
 
-const char* const kVertex = R"(// Shared vertex stage: positions arrive in target pixels and u_mvp is the target's projection.
+const char* const kVertex =
+    R"(// Shared vertex stage: positions arrive in target pixels and u_mvp is the target's projection.
 attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
@@ -32,7 +33,8 @@ void main() {
 
 // A left-to-right fill: the picture shows where its texture x is below u_progress (0 to 1) and is
 // transparent beyond. step() keeps the stage branch-free; at u_progress 0 nothing shows and at 1 all of it.
-const char* const kProgress = R"(// Progress fill: the texture times the vertex colour left of u_progress, transparent right of it.
+const char* const kProgress =
+    R"(// Progress fill: the texture times the vertex colour left of u_progress, transparent right of it.
 #ifdef GL_ES
 precision mediump float;
 #endif

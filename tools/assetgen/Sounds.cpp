@@ -28,7 +28,7 @@ const int kRate = 44100;
 const float kQuality = 0.5f;        // Vorbis VBR quality
 const float kTargetRmsDb = -17.0f;  // RMS over the sounding part (samples within 30 dB of the peak envelope)
 const float kPeakCeilingDb = -1.5f;
-const float kEdgeFade = 0.006f;     // seconds of fade-in and fade-out at the very ends
+const float kEdgeFade = 0.006f;  // seconds of fade-in and fade-out at the very ends
 const double kPi = 3.14159265358979323846;
 
 using Samples = std::vector<float>;
@@ -128,15 +128,17 @@ Samples Success2() {
   Samples s;
   const int notes[] = {10, 14, 17, 22};  // G5 B5 D6 G6
   for (int i = 0; i < 4; ++i) AddTone(&s, i * 0.06, 0.5 - i * 0.04, Note(notes[i]), 0.8, kBell);
-  AddNoiseSweep(&s, 0.1, 0.4, 0.05, [](double x) { return 6000 + 3000 * x; },
-                [](double x) { return std::sin(kPi * x); }, 4.0);  // a little sparkle
+  AddNoiseSweep(
+      &s, 0.1, 0.4, 0.05, [](double x) { return 6000 + 3000 * x; }, [](double x) { return std::sin(kPi * x); },
+      4.0);  // a little sparkle
   return s;
 }
 
 Samples Swish() {
   Samples s;
-  AddNoiseSweep(&s, 0, 0.32, 1.0, [](double x) { return 500 + 2500 * std::sin(kPi * x * 0.8); },
-                [](double x) { return std::pow(std::sin(kPi * x), 2.0); }, 1.2);
+  AddNoiseSweep(
+      &s, 0, 0.32, 1.0, [](double x) { return 500 + 2500 * std::sin(kPi * x * 0.8); },
+      [](double x) { return std::pow(std::sin(kPi * x), 2.0); }, 1.2);
   return s;
 }
 
@@ -234,8 +236,10 @@ bool WriteOgg(const std::string& path, const Samples& pcm, int serial) {
   ogg_stream_packetin(&os, &code);
   ogg_page og;
   bool ok = true;
-  auto writePage = [&]() { ok = ok && std::fwrite(og.header, 1, og.header_len, f) == static_cast<size_t>(og.header_len) &&
-                                std::fwrite(og.body, 1, og.body_len, f) == static_cast<size_t>(og.body_len); };
+  auto writePage = [&]() {
+    ok = ok && std::fwrite(og.header, 1, og.header_len, f) == static_cast<size_t>(og.header_len) &&
+         std::fwrite(og.body, 1, og.body_len, f) == static_cast<size_t>(og.body_len);
+  };
   while (ogg_stream_flush(&os, &og) != 0) writePage();
 
   const size_t chunk = 4096;
@@ -274,9 +278,8 @@ struct Effect {
 };
 
 const Effect kEffects[] = {
-    {"click", Click},       {"coin_spend", CoinSpend}, {"connect", Connect}, {"start", Start},
-    {"success1", Success1}, {"success2", Success2},    {"swish", Swish},     {"timer", Timer},
-    {"win", Win},           {"wrong", Wrong},
+    {"click", Click},       {"coin_spend", CoinSpend}, {"connect", Connect}, {"start", Start}, {"success1", Success1},
+    {"success2", Success2}, {"swish", Swish},          {"timer", Timer},     {"win", Win},     {"wrong", Wrong},
 };
 
 bool GenSounds(const std::string& outDir) {

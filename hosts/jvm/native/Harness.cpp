@@ -22,10 +22,20 @@
 
 namespace {
 // Every event name the harness listens to; the recorded lines are "name=payload".
-const char* const kWatched[] = {"socket_msg", "dialog_ok", "keyboard_text_changed", "keyboard_closed",
-                                "edittext_closed", "grabbed_photo", "onResume", "onPause",
-                                "failed_purchase", "purchase_changed", "coin_balance_changed",
-                                "hint_balance_changed", "jvm_now", "jvm_later"};
+const char* const kWatched[] = {"socket_msg",
+                                "dialog_ok",
+                                "keyboard_text_changed",
+                                "keyboard_closed",
+                                "edittext_closed",
+                                "grabbed_photo",
+                                "onResume",
+                                "onPause",
+                                "failed_purchase",
+                                "purchase_changed",
+                                "coin_balance_changed",
+                                "hint_balance_changed",
+                                "jvm_now",
+                                "jvm_later"};
 std::string Events;
 int Observer;  // the observers' target key
 
@@ -33,10 +43,13 @@ void Watch() {
   auto* centre = eng::NotificationCenter::getInstance();
   for (const char* name : kWatched) {
     std::string n = name;
-    centre->addObserver(&Observer, [n](eng::Ref* payload) {
-      auto* text = dynamic_cast<eng::RefString*>(payload);
-      Events += n + "=" + (text ? text->getString() : std::string()) + "\n";
-    }, n);
+    centre->addObserver(
+        &Observer,
+        [n](eng::Ref* payload) {
+          auto* text = dynamic_cast<eng::RefString*>(payload);
+          Events += n + "=" + (text ? text->getString() : std::string()) + "\n";
+        },
+        n);
   }
 }
 }  // namespace
@@ -126,7 +139,8 @@ JNIEXPORT jstring JNICALL Java_vexel_quillBurst_Harness_balances(JNIEnv* env, jc
   return jnihost::ToJava(env, s.str());
 }
 
-JNIEXPORT void JNICALL Java_vexel_quillBurst_Harness_postFromOtherThread(JNIEnv* env, jclass, jstring name, jstring text) {
+JNIEXPORT void JNICALL Java_vexel_quillBurst_Harness_postFromOtherThread(JNIEnv* env, jclass, jstring name,
+                                                                         jstring text) {
   std::string n = jnihost::ToUtf8(env, name), t = jnihost::ToUtf8(env, text);
   // A native thread of the host's own, not attached to the VM: it may only use the hand-over.
   std::thread([n, t] { HostCallbacks::PostNotification(n, t, true); }).join();
