@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "economy/MyLevel.h"
-#include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
+#include "rules/RoomCatalog.h"
 
 float Width = 0, Height = 0;
 float DimensionSmall = 0, DimensionBig = 0;

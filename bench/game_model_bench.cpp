@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "game/MyGame.h"
+#include "rules/RoomCatalog.h"
 #include "tests/core/FakeHost.h"
 
 namespace {

@@ -3,14 +3,14 @@
 // Null renderer, manual clock, generated assets, no host bridge.
 #include <benchmark/benchmark.h>
 
-#include "app/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
-#include "game/BoardRules.h"
 #include "game/MyGame.h"
+#include "rules/BoardRules.h"
 #include "screens/GameLayer.h"
 
 namespace {

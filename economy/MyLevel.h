@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 
 enum BalanceType {
   BalanceCoins = 0,

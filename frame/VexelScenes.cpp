@@ -1,9 +1,9 @@
 // The screen history. Forward pushes a record and replaces the running scene with a fresh screen;
 // back pops records and rebuilds the one left on top. Screens keep no state across navigation.
-#include "app/SceneFactory.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Transition.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 
 std::vector<std::unique_ptr<MyScene>> Scenes;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceMetrics.h"
 #include "engine/Geometry.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/MyFeature.h"
 #include "frame/MyScene.h"
 

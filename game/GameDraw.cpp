@@ -1,11 +1,11 @@
 // Drawing of the game model: the board's squares, a player's avatar and level badge. The only file
 // of game/ that builds engine nodes.
-#include "app/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "frame/DeviceMetrics.h"
 #include "game/MyGame.h"
 #include "game/MySquare.h"
 

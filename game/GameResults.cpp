@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "economy/RoomCatalog.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
+#include "rules/RoomCatalog.h"
 
 namespace {
 // What an absent "stat_min_position" counts as: the worst place the statistics screen shows.

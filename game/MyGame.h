@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "economy/RoomCatalog.h"
-#include "game/BoardRules.h"
+#include "rules/BoardRules.h"
+#include "rules/RoomCatalog.h"
 
 namespace eng {
 class Node;

@@ -5,9 +5,9 @@
 #include "economy/MyLevel.h"
 #include "engine/Log.h"
 #include "frame/Events.h"
+#include "frame/PlayerIdentity.h"
 #include "frame/VexelUtil.h"
 #include "host/JniUtils.h"
-#include "screens/PlayerIdentity.h"
 
 std::string JoinId;
 bool IsConnecting = false;

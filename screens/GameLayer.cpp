@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "app/DeviceMetrics.h"
 #include "economy/MyLevel.h"
-#include "economy/RoomCatalog.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
-#include "game/BoardRules.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
+#include "rules/BoardRules.h"
+#include "rules/RoomCatalog.h"
 
 bool HasPlayedOnceSession = false;
 

@@ -1,6 +1,6 @@
 // The tutorial's steps on the game screen.
-#include "app/DeviceMetrics.h"
 #include "engine/RenderTexture.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "game/Tutorial.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "economy/RoomCatalog.h"
-#include "game/BoardRules.h"
+#include "rules/BoardRules.h"
+#include "rules/RoomCatalog.h"
 
 // The server copies the shared catalog once into its own flat records. It reads the constant catalog,
 // never MyRoomsAll, which the core of a host embedding the server builds and rebuilds on its own thread.

@@ -1,12 +1,12 @@
 #include "ui/CommonLayer.h"
 
-#include "app/DeviceMetrics.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
+#include "frame/DeviceMetrics.h"
+#include "frame/PlayerIdentity.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
-#include "screens/PlayerIdentity.h"
 
 namespace {
 constexpr uint8_t DimOpacity = 150;

@@ -1,9 +1,9 @@
 #include "ui/DialogLayer.h"
 
-#include "app/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Director.h"
 #include "engine/ttf/TtfLabel.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 
 int DialogCurrent = 0;

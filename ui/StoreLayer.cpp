@@ -1,8 +1,8 @@
 #include "ui/StoreLayer.h"
 
-#include "app/DeviceMetrics.h"
 #include "engine/Director.h"
 #include "engine/ttf/TtfLabel.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/DeviceMetrics.h"
 #include "engine/ActionEase.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Texture.h"
 #include "engine/audio/SoundPlayer.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 
 namespace {

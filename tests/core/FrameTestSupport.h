@@ -6,10 +6,10 @@
 
 #include <utility>
 
-#include "app/SceneFactory.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/NotificationCenter.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "tests/core/FakeHost.h"
 

@@ -2,11 +2,11 @@
 // the generated pictures and fonts.
 #include <gtest/gtest.h>
 
-#include "app/DeviceMetrics.h"
-#include "economy/RoomCatalog.h"
 #include "engine/Engine.h"
+#include "frame/DeviceMetrics.h"
 #include "game/MyGame.h"
 #include "game/MySquare.h"
+#include "rules/RoomCatalog.h"
 #include "tests/core/FakeHost.h"
 
 namespace {

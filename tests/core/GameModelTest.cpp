@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
+#include "rules/RoomCatalog.h"
 #include "tests/core/FakeHost.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "economy/RoomCatalog.h"
 #include "engine/Clock.h"
 #include "game/MyGame.h"
+#include "rules/RoomCatalog.h"
 #include "tests/core/FakeHost.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // prefix rule, pause and resume, and the top bar's connecting overlay with its no-network time-out.
 #include <gtest/gtest.h>
 
+#include "frame/PlayerIdentity.h"
 #include "host/HostCallbacks.h"
-#include "screens/PlayerIdentity.h"
 #include "tests/core/ScreenTestSupport.h"
 #include "ui/CommonLayer.h"
 

@@ -1,7 +1,7 @@
 // The board's fixed tables and board maths shared with the server.
 #include <gtest/gtest.h>
 
-#include "game/BoardRules.h"
+#include "rules/BoardRules.h"
 
 namespace {
 

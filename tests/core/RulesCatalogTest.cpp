@@ -1,7 +1,7 @@
 // The room catalog: order, lookup, shapes, colours and the XP and prize rules derived from it.
 #include <gtest/gtest.h>
 
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // the pause menu and the back key.
 #include <gtest/gtest.h>
 
-#include "app/SceneFactory.h"
-#include "game/BoardRules.h"
+#include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
+#include "rules/BoardRules.h"
 #include "screens/GameLayer.h"
 #include "tests/core/ScreenTestSupport.h"
 

@@ -2,9 +2,9 @@
 // scores and praise, the spotlight, skip, and where the end leads.
 #include <gtest/gtest.h>
 
-#include "app/SceneFactory.h"
-#include "game/BoardRules.h"
+#include "frame/SceneFactory.h"
 #include "game/Tutorial.h"
+#include "rules/BoardRules.h"
 #include "screens/GameLayer.h"
 #include "tests/core/ScreenTestSupport.h"
 

@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
-#include "game/BoardRules.h"
 #include "game/MyGame.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/Png.h"
+#include "rules/BoardRules.h"
 #include "screens/GameLayer.h"
 #include "tests/core/FakeHost.h"
 

@@ -1,6 +1,6 @@
 // The JNI bridge converts through UTF-16 so that every character survives; malformed UTF-8 must not
 // corrupt its neighbours.
-#include "host/jni/Utf16.h"
+#include "hosts/jni/Utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -9,16 +9,16 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
-#include "app/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 #include "host/HostCallbacks.h"
 #include "host/JniUtils.h"
-#include "host/jni/JniHost.h"
+#include "hosts/jni/JniHost.h"
 
 namespace {
 // Every event name the harness listens to; the recorded lines are "name=payload".

@@ -3,7 +3,7 @@
 #include <jni.h>
 
 #include "host/HostCallbacks.h"
-#include "host/jni/JniHost.h"
+#include "hosts/jni/JniHost.h"
 
 using jnihost::ToUtf8;
 

@@ -1,12 +1,12 @@
 // SceneType -> factory, in one place. Each screen puts its own scene factory in its row when it
 // lands; until then a row opens a placeholder that shows the type's name.
-#include "app/SceneFactory.h"
+#include "frame/SceneFactory.h"
 
 #include <algorithm>
 
-#include "app/DeviceMetrics.h"
 #include "engine/Label.h"
 #include "engine/Scene.h"
+#include "frame/DeviceMetrics.h"
 #include "screens/GameLayer.h"
 
 // The placeholder's label font (generated asset); without it the label still carries its text.

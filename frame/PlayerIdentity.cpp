@@ -1,4 +1,4 @@
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 
 std::string MyPlayerName;
 std::string MyAvatar = "m6";

@@ -1,4 +1,4 @@
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "host/jni/Utf16.h"
+#include "hosts/jni/Utf16.h"
 
 namespace jnihost {
 namespace {

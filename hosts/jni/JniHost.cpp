@@ -1,9 +1,9 @@
-#include "host/jni/JniHost.h"
+#include "hosts/jni/JniHost.h"
 
 #include <vector>
 
 #include "engine/Log.h"
-#include "host/jni/Utf16.h"
+#include "hosts/jni/Utf16.h"
 
 namespace jnihost {
 namespace {

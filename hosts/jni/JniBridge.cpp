@@ -7,7 +7,7 @@
 
 #include "engine/Log.h"
 #include "host/HostBridge.h"
-#include "host/jni/JniHost.h"
+#include "hosts/jni/JniHost.h"
 
 using jnihost::HostClass;
 

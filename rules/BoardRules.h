@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 
 // Limits of the alphabet: one character per square, so a board has at most this many positions.
 constexpr int MaxBoardPositions = 52;
