@@ -103,7 +103,7 @@ json CoreDriver::Prefs(DesktopBridge& bridge) {
 
 json CoreDriver::Calls(DesktopBridge& bridge) {
   json calls = json::array();
-  for (const HostCall& c : bridge.TakeCalls()) calls.push_back({{"op", c.op}, {"args", c.args}});
+  for (const RecordingBridge::Call& c : bridge.Take()) calls.push_back({{"op", c.op}, {"args", c.args}});
   return {{"ok", true}, {"calls", calls}};
 }
 

@@ -21,10 +21,6 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string Bool(bool b) { return b ? "true" : "false"; }
-}  // namespace
-
 DesktopBridge::~DesktopBridge() { StopReminder(); }
 
 bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error) {
@@ -56,14 +52,6 @@ void DesktopBridge::ReportPrices() {
   eng::log("billing sandbox reports %zu prices", skus.size());
   HostCallbacks::IABInfo(report);
 }
-
-std::vector<HostCall> DesktopBridge::TakeCalls() {
-  std::vector<HostCall> out;
-  out.swap(calls_);
-  return out;
-}
-
-void DesktopBridge::Record(const char* op, std::vector<std::string> args) { calls_.push_back({op, std::move(args)}); }
 
 void DesktopBridge::Analytics(const char* kind, const std::string& name) {
   if (options_.fakeHost) return;
@@ -100,14 +88,14 @@ void DesktopBridge::SetPrefFloat(const std::string& key, float value) { prefs_.S
 
 // --- store page and links
 void DesktopBridge::GoToGooglePlayLink(const std::string& app) {
-  Record("GoToGooglePlayLink", {app});
+  RecordingBridge::GoToGooglePlayLink(app);
   if (options_.fakeHost) return;
   eng::log("host store page %s", StorePageUrl);
   if (HasDesktop() && !Spawn({"xdg-open", StorePageUrl})) eng::log("host could not start xdg-open");
 }
 
 void DesktopBridge::OpenURL(const std::string& url) {
-  Record("OpenURL", {url});
+  RecordingBridge::OpenURL(url);
   if (options_.fakeHost) return;
   // Only web addresses are handed on: xdg-open would also run a file or a desktop entry.
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
@@ -129,7 +117,7 @@ void DesktopBridge::StopReminder() {
 }
 
 void DesktopBridge::ScheduleNotification(int seconds) {
-  Record("ScheduleNotification", {std::to_string(seconds)});
+  RecordingBridge::ScheduleNotification(seconds);
   if (options_.fakeHost) return;
   eng::log("host reminder in %d s", seconds);
   StopReminder();
@@ -145,70 +133,45 @@ void DesktopBridge::ScheduleNotification(int seconds) {
 }
 
 void DesktopBridge::CancelNotification() {
-  Record("CancelNotification");
+  RecordingBridge::CancelNotification();
   StopReminder();
 }
 
 void DesktopBridge::CancelPendingNotification() {
-  Record("CancelPendingNotification");
+  RecordingBridge::CancelPendingNotification();
   StopReminder();
 }
 
 // --- properties, photos, files, downloads
-std::string DesktopBridge::GetProp(const std::string& name) {
-  Record("GetProp", {name});
-  return "";
-}
-void DesktopBridge::InAppBillingInit() { Record("InAppBillingInit"); }
-void DesktopBridge::GoToWebView() { Record("GoToWebView"); }
-void DesktopBridge::GetPhoto(bool camera, const std::string& folder, const std::string& name) {
-  Record("GetPhoto", {Bool(camera), folder, name});
-}
-void DesktopBridge::SharePhoto(const std::string& path, const std::string& subject, const std::string& text) {
-  Record("SharePhoto", {path, subject, text});
-}
 bool DesktopBridge::CheckFileExists(const std::string& path) {
-  Record("CheckFileExists", {path});
+  RecordingBridge::CheckFileExists(path);
   struct stat st {};
   return !options_.fakeHost && stat(path.c_str(), &st) == 0;
 }
 std::string DesktopBridge::GetFileLength(const std::string& path) {
-  Record("GetFileLength", {path});
+  RecordingBridge::GetFileLength(path);
   struct stat st {};
   return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
 }
 std::string DesktopBridge::GetFileLengthRaw(const std::string& path) {
-  Record("GetFileLengthRaw", {path});
+  RecordingBridge::GetFileLengthRaw(path);
   struct stat st {};
   return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
-}
-void DesktopBridge::CopyFile(const std::string& from, const std::string& to) { Record("CopyFile", {from, to}); }
-void DesktopBridge::DeleteFile(const std::string& path) { Record("DeleteFile", {path}); }
-void DesktopBridge::EnsureDirectory(const std::string& path) { Record("EnsureDirectory", {path}); }
-void DesktopBridge::EnsureNoMedia(const std::string& path) { Record("EnsureNoMedia", {path}); }
-void DesktopBridge::ExecuteUrl(const std::string& tag, const std::string& url) { Record("ExecuteUrl", {tag, url}); }
-void DesktopBridge::DownloadFile(const std::string& url, const std::string& localPath) {
-  Record("DownloadFile", {url, localPath});
-}
-bool DesktopBridge::CheckAppInstalled(const std::string& package) {
-  Record("CheckAppInstalled", {package});
-  return false;
 }
 
 // --- the game-server connection: recorded until the socket service joins the desktop host
 void DesktopBridge::SocketConnect() {
-  Record("SocketConnect");
+  RecordingBridge::SocketConnect();
   eng::log("host socket connect requested");
 }
 void DesktopBridge::SocketDisconnect() {
-  Record("SocketDisconnect");
+  RecordingBridge::SocketDisconnect();
   eng::log("host socket disconnect requested");
 }
-void DesktopBridge::SocketSendMsg(const std::string& message) { Record("SocketSendMsg", {message}); }
 
 // --- billing sandbox
 void DesktopBridge::LaunchPurchase(const std::string& sku) {
-  Record("LaunchPurchase", {sku});
+  RecordingBridge::LaunchPurchase(sku);
   if (options_.fakeHost) return;
   auto answer = [sku](bool approved) {
     // The answer reaches the core on a later frame, as a store's would.
@@ -239,15 +202,15 @@ void DesktopBridge::LaunchPurchase(const std::string& sku) {
 
 // --- activity services
 void DesktopBridge::AnalyticsRecordView(const std::string& view) {
-  Record("AnalyticsRecordView", {view});
+  RecordingBridge::AnalyticsRecordView(view);
   Analytics("view", view);
 }
 void DesktopBridge::AnalyticsRecordEvent(const std::string& event) {
-  Record("AnalyticsRecordEvent", {event});
+  RecordingBridge::AnalyticsRecordEvent(event);
   Analytics("event", event);
 }
 void DesktopBridge::ShowInterstitial() {
-  Record("ShowInterstitial");
+  RecordingBridge::ShowInterstitial();
   if (options_.fakeHost) return;
   if (ui_)
     ui_->ShowInterstitial();
@@ -255,7 +218,7 @@ void DesktopBridge::ShowInterstitial() {
     eng::log("host advertisement placeholder");
 }
 void DesktopBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
-  Record("ShowInputBox", {title, text, current});
+  RecordingBridge::ShowInputBox(title, text, current);
   if (options_.fakeHost) return;
   if (!ui_) {
     eng::log("host has no window for the input box");
@@ -266,36 +229,25 @@ void DesktopBridge::ShowInputBox(const std::string& title, const std::string& te
   });
 }
 void DesktopBridge::ShowToast(const std::string& text) {
-  Record("ShowToast", {text});
+  RecordingBridge::ShowToast(text);
   if (options_.fakeHost) return;
   eng::log("host toast %s", text.c_str());
   if (ui_) ui_->ShowToast(text);
 }
 void DesktopBridge::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
                                  bool password, bool numeric, bool capitalise, bool autoCorrect) {
-  Record("ShowKeyboard", {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height), text,
-                          Bool(multiLine), Bool(password), Bool(numeric), Bool(capitalise), Bool(autoCorrect)});
+  RecordingBridge::ShowKeyboard(x, y, width, height, text, multiLine, password, numeric, capitalise, autoCorrect);
   keyboardText_ = text;
 }
 void DesktopBridge::AddKeyboardText(const std::string& text) {
-  Record("AddKeyboardText", {text});
+  RecordingBridge::AddKeyboardText(text);
   keyboardText_ += text;
 }
 void DesktopBridge::HideKeyboard(bool clear, bool notify) {
-  Record("HideKeyboard", {Bool(clear), Bool(notify)});
+  RecordingBridge::HideKeyboard(clear, notify);
   if (clear) keyboardText_.clear();
 }
 std::string DesktopBridge::GetKeyboardText() {
-  Record("GetKeyboardText");
+  RecordingBridge::GetKeyboardText();
   return keyboardText_;
 }
-void DesktopBridge::ShowGPlus() { Record("ShowGPlus"); }
-void DesktopBridge::HideGPlus() { Record("HideGPlus"); }
-void DesktopBridge::RequestAd() { Record("RequestAd"); }
-void DesktopBridge::AnimateAd(bool show, int x, int y) {
-  Record("AnimateAd", {Bool(show), std::to_string(x), std::to_string(y)});
-}
-void DesktopBridge::Vibrate(int milliseconds, int strength) {
-  Record("Vibrate", {std::to_string(milliseconds), std::to_string(strength)});
-}
-void DesktopBridge::SetIsGooglePlay(bool value) { Record("SetIsGooglePlay", {Bool(value)}); }

@@ -50,14 +50,14 @@ TEST_F(DesktopBridgeTest, FakeHostRecordsEveryOperationInOrderAndPerformsNone) {
   bridge.OpenURL("http://example.org");
   eng::MainThreadQueue::drain();
 
-  auto calls = bridge.TakeCalls();
+  auto calls = bridge.Take();
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].op, "SocketConnect");
   EXPECT_EQ(calls[1].op, "SocketSendMsg");
   EXPECT_EQ(calls[1].args, std::vector<std::string>{"join_room:1`Guest12`1`m3`300,8"});
   EXPECT_EQ(calls[2].op, "LaunchPurchase");
   EXPECT_EQ(calls[4].op, "OpenURL");
-  EXPECT_TRUE(bridge.TakeCalls().empty());  // taken once
+  EXPECT_TRUE(bridge.Take().empty());  // taken once
   EXPECT_FALSE(std::filesystem::exists(dir_ / "analytics.jsonl"));
 }
 
@@ -73,7 +73,7 @@ TEST_F(DesktopBridgeTest, PreferencesPersistInTheDataFolder) {
   ASSERT_TRUE(Open(again, false, BillingMode::Approve));
   EXPECT_TRUE(VexelUtil::GetPrefBool("HasShownTutorial", false));
   EXPECT_EQ(VexelUtil::GetPrefString("player_name", ""), "Guest42");
-  EXPECT_TRUE(again.TakeCalls().empty()) << "preference accessors are not part of the call log";
+  EXPECT_TRUE(again.Take().empty()) << "preference accessors are not part of the call log";
 }
 
 TEST_F(DesktopBridgeTest, SandboxBillingAnswersOnTheMainThreadByMode) {
