@@ -1,4 +1,4 @@
-// The application object the engine calls: launch, background, foreground. It holds no state; the
+// The application object the engine calls: scene table, launch, background, foreground. It holds no state; the
 // launch sequence sets the frame rate, runs VexelUtil::Init and opens the first scene (the tutorial
 // game on a first launch, else the lobby).
 #pragma once
@@ -11,6 +11,9 @@ class AppDelegate {
   static void ApplicationDidEnterBackground();
   // Resumes the director.
   static void ApplicationWillEnterForeground();
+  // Puts the application's screens into the frame's scene table (app/SceneTable.cpp). A host calls
+  // it once, before the launch sequence; until then every scene type opens its placeholder.
+  static void RegisterScenes();
 
   // The frame rate the launch sequence sets.
   static constexpr double FramesPerSecond = 60.0;

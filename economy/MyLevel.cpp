@@ -22,7 +22,6 @@ std::string SKU_HINTS_45 = "hints_45";
 std::string SKU_HINTS_125 = "hints_125";
 std::string SKU_HINTS_200 = "hints_200";
 std::string SKU_EXTRA_TIME = "extra_time";
-std::string SKU_LAST;
 std::map<std::string, std::string> IABPriceDefault;
 std::map<std::string, std::string> IABPriceServer;
 

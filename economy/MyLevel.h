@@ -67,7 +67,6 @@ extern std::vector<MyStorePackage*> StorePackages;
 extern std::string SKU_COINS_3000, SKU_COINS_8000, SKU_COINS_20000, SKU_COINS_60000, SKU_COINS_140000;
 extern std::string SKU_HINTS_10, SKU_HINTS_45, SKU_HINTS_125, SKU_HINTS_200;
 extern std::string SKU_EXTRA_TIME;
-extern std::string SKU_LAST;  // the product of the purchase launched last
 extern std::map<std::string, std::string> IABPriceDefault;
 extern std::map<std::string, std::string> IABPriceServer;
 

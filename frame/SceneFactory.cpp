@@ -1,5 +1,5 @@
-// SceneType -> factory, in one place. Each screen puts its own scene factory in its row when it
-// lands; until then a row opens a placeholder that shows the type's name.
+// SceneType -> factory. The frame starts every row on a placeholder that shows the type's name; the
+// application puts its screens in before launch (app/SceneTable.cpp), so the frame never names a screen.
 #include "frame/SceneFactory.h"
 
 #include <algorithm>
@@ -7,12 +7,12 @@
 #include "engine/Label.h"
 #include "engine/Scene.h"
 #include "frame/DeviceMetrics.h"
-#include "screens/GameLayer.h"
 
 // The placeholder's label font (generated asset); without it the label still carries its text.
 static const char* const PlaceholderFont = "fonts_bm/MuseoSans_700.fnt";
 
 static eng::Scene* PlaceholderRoom() { return SceneFactory::Placeholder("SceneRoom"); }
+static eng::Scene* PlaceholderGame() { return SceneFactory::Placeholder("SceneGame"); }
 static eng::Scene* PlaceholderScores() { return SceneFactory::Placeholder("SceneScores"); }
 static eng::Scene* PlaceholderSettings() { return SceneFactory::Placeholder("SceneSettings"); }
 static eng::Scene* PlaceholderProfile() { return SceneFactory::Placeholder("SceneProfile"); }
@@ -20,7 +20,7 @@ static eng::Scene* PlaceholderStats() { return SceneFactory::Placeholder("SceneS
 
 static SceneFactoryFn Factories[] = {
     PlaceholderRoom,      // SceneRoom: RoomLayer
-    GameLayer::scene,     // SceneGame: GameLayer
+    PlaceholderGame,      // SceneGame: GameLayer
     PlaceholderScores,    // SceneScores: ScoresLayer
     PlaceholderSettings,  // SceneSettings: SettingsLayer
     PlaceholderProfile,   // SceneProfile: ProfileLayer

@@ -1,5 +1,6 @@
-// The one table from SceneType to the factory that builds its screen's engine scene. Screens replace
-// their row as they land; a type without a screen opens a placeholder scene showing the type's name.
+// The one table from SceneType to the factory that builds its screen's engine scene. The application
+// registers its screens into it before launch (AppDelegate::RegisterScenes); a type without a screen opens a
+// placeholder scene showing the type's name.
 #pragma once
 
 #include "frame/MyScene.h"

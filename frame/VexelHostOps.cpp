@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "economy/MyLevel.h"
 #include "engine/Log.h"
 #include "engine/net/HttpClient.h"
 #include "frame/Events.h"
@@ -12,6 +11,7 @@
 std::string GetPhotoFolder;
 InputType InputCurrent = InputPlayerName;
 bool IsPurchaseOn = false;
+std::string SKU_LAST;
 
 // Deployment settings: the game's web server and content store. Nothing in the game calls them yet.
 std::string AWS_SERVER = "http://127.0.0.1:8080/";

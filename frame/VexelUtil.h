@@ -164,6 +164,7 @@ extern std::string GotPhotoPath;
 extern std::string GetPhotoFolder;
 extern InputType InputCurrent;
 extern bool IsPurchaseOn;
+extern std::string SKU_LAST;  // the product of the purchase launched last
 
 // --- content store and web server base URLs
 extern std::string AWS_SERVER;

@@ -239,6 +239,7 @@ void StartApp(const HostOptions& options) {
 
   float density = float(options.width) / PointsAcross;
   HostCallbacks::jniInit(DesktopApiLevel, GLYPH_VERSION, density, ScreenInches(options, density), options.dataDir);
+  AppDelegate::RegisterScenes();
   AppDelegate::ApplicationDidFinishLaunching();
   Bridge.ReportPrices();
 }

@@ -61,6 +61,7 @@ JNIEXPORT void JNICALL Java_vexel_quillBurst_Harness_launch(JNIEnv*, jclass) {
   eng::FileUtils::setAssetRoot(assets ? assets : ".");
   eng::Director::getInstance()->setWindowSize(1080, 1920);
   Watch();
+  AppDelegate::RegisterScenes();
   AppDelegate::ApplicationDidFinishLaunching();
   eng::Director::getInstance()->drawFrame();
 }

@@ -1,0 +1,20 @@
+// The application's scene table: the screen each scene type opens. The frame keeps the table and knows
+// no screen; each screen adds its row here when it lands, and a type left out keeps the placeholder.
+#include "app/AppDelegate.h"
+#include "frame/SceneFactory.h"
+#include "screens/GameLayer.h"
+
+namespace {
+struct SceneRow {
+  SceneType type;
+  SceneFactoryFn factory;
+};
+
+const SceneRow SceneTable[] = {
+    {SceneGame, GameLayer::scene},
+};
+}  // namespace
+
+void AppDelegate::RegisterScenes() {
+  for (const SceneRow& row : SceneTable) SceneFactory::Set(row.type, row.factory);
+}
