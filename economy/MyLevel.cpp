@@ -43,6 +43,7 @@ constexpr int XPStart = 0;
 constexpr int BalanceAbsent = -1;
 const std::string SkuPrefix = "qb.";
 const std::string PurchaseError = "Error";
+const char* const ExtraTimeFreeTakenKey = "HasHadExtraTimeFree";
 
 // Badge bands by upper level bound; the last band takes every higher level.
 constexpr MyLevelBand LevelBands[] = {
@@ -189,6 +190,14 @@ void MyLevel::FailedPurchase() {
   VexelUtil::SetPurchaseOn(false);
   Events::Post("failed_purchase");
 }
+
+// The free extra time is a one-time gift per install: the flag lives in the preference store so a
+// reinstall, not a new game or a restart, gives it again.
+bool MyLevel::IsExtraTimeFree() { return !VexelUtil::GetPrefBool(ExtraTimeFreeTakenKey, false); }
+
+void MyLevel::TakeFreeExtraTime() { VexelUtil::SetPrefBool(ExtraTimeFreeTakenKey, true); }
+
+std::string MyLevel::ExtraTimePrice() { return IsExtraTimeFree() ? "FREE" : GetIABPrice(SKU_EXTRA_TIME, false); }
 
 void MyLevel::CalcXPLevel(int xp) {
   XPLevelPartial = 0.0f;

@@ -52,6 +52,11 @@ class MyLevel {
   static void FailedPurchase();
   static std::string StripSkuPrefix(const std::string& text);  // drops a leading "qb."
 
+  // --- extra time: the first on an install is free, later ones are bought (SKU_EXTRA_TIME)
+  static bool IsExtraTimeFree();        // the free one has not been taken yet
+  static void TakeFreeExtraTime();      // records the free one as taken
+  static std::string ExtraTimePrice();  // "FREE" while free, else the product's price
+
   // --- levels
   static void CalcXPLevel(int xp);  // sets XPLevel and XPLevelPartial
   static const MyLevelBand& BandOf(int level);

@@ -94,7 +94,7 @@ bool GameLayer::Build() {
   setKeypadEnabled(true);
   if (!game) return false;
   const float u = MyScale;
-  hintShowing = pauseShown = extraTimeOffered = false;
+  hintShowing = pauseShown = false;
   tutorialStep = 0;
   overlay = nullptr;
   game->StartClock();
@@ -154,8 +154,9 @@ bool GameLayer::Build() {
 
   DrawBoard();
   SetHints(Balances[BalanceHints]);
-  warnedTen = warnedFive = inputBlocked = false;
+  warnedTen = warnedFive = false;
   pauseLayer = nullptr;
+  EnterPhase(Phase::Playing);
 
   Ui::PlayEffect("start", 1);
   VexelUtil::AnalyticsRecordView(game->isTutorial ? "Tutorial" : "Game:" + game->roomId);
@@ -424,7 +425,7 @@ void GameLayer::PerformTool(MyScrollItem* item) {
 void GameLayer::ShowPause(bool show) {
   pauseShown = show;
   // The pause menu covers the coin display: a tap there resumes instead of opening the store.
-  if (commonBar) commonBar->touchEnabled = !show;
+  if (commonBar) commonBar->touchEnabled = TakesInput() && !show;
   if (!pauseLayer && show) {
     const float F = MyScaleFull;
     pauseLayer = eng::Node::create();
@@ -460,16 +461,22 @@ void GameLayer::ShowPause(bool show) {
   }
 }
 
+// The back key answers what is on top: a dialog first (the offer only by its buttons), then the
+// store, then the pause menu.
 void GameLayer::keyBackClicked() {
   if (!commonBar || !Live()) {
     VexelUtil::PrevScene(1);
     return;
   }
+  DialogLayer* dialog = commonBar->GetDialog();
+  if (dialog->IsShowing()) {
+    if (DialogCurrent != DialogExtraTime) dialog->SetClickedNo(0);
+    return;
+  }
   if (commonBar->KeyBackClicked()) return;
-  if (commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime) return;
-  // Once time is up (waiting for the extra-time purchase, or the end running) touches are ignored,
-  // so a pause menu opened then could not be answered.
-  if (inputBlocked && !game->isTutorial) return;
+  // Once time is up (the offer, the purchase, the end running) touches are ignored, so a pause menu
+  // opened then could not be answered.
+  if (!TakesInput() && !game->isTutorial) return;
   if (pauseShown)
     ShowPause(false);
   else if (!game->isTutorial)
@@ -489,29 +496,19 @@ void GameLayer::menuCallback(eng::Node* sender) {
   }
   DialogLayer* dialog = commonBar->GetDialog();
   if (sender != dialog) return;
-  if (DialogLayer::HandleGenericDialog(dialog->clickedNo) || DialogCurrent != DialogExtraTime) {
-    // A dialog shown over the open offer (the no-network one after a return to the foreground)
-    // took the offer's buttons with it: the offer comes back, or the game could never end.
-    const bool offerOpen =
-        extraTimeOffered && inputBlocked && !awaitingExtraTimePurchase && !ended && Live() && !game->hadExtraTime;
-    if (offerOpen && !dialog->IsShowing()) ShowExtraTimeOffer();
+  const bool offerAnswer = !DialogLayer::HandleGenericDialog(dialog->clickedNo) && DialogCurrent == DialogExtraTime;
+  if (!offerAnswer || phase != Phase::Offered || !Live()) {
+    KeepOfferUp();
     return;
   }
-  // Scores that made this player first may have ended the game while the offer was still open.
-  if (ended || !Live()) return;
   if (dialog->clickedNo == 0) {
     VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free_No" : "ExtraTime_No");
-    AnimEnd();
-  } else if (freeExtraTime) {
-    VexelUtil::AnalyticsRecordEvent("ExtraTime_Free_Yes");
-    GotExtraTime();
-    VexelUtil::SetPrefBool("HasHadExtraTimeFree", true);
+    Step(EndEvent::Declined);
+  } else if (dialog->clickedNo == 1) {
+    VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free_Yes" : "ExtraTime_Yes");
+    Step(EndEvent::Accepted);
   } else {
-    VexelUtil::AnalyticsRecordEvent("ExtraTime_Yes");
-    awaitingExtraTimePurchase = true;
-    // Another purchase from the top bar meanwhile would take the place of this one's answer.
-    if (commonBar) commonBar->touchEnabled = false;
-    VexelUtil::LaunchPurchase(SKU_EXTRA_TIME);
+    KeepOfferUp();
   }
 }
 
@@ -879,8 +876,8 @@ void GameLayer::countdownTime(float) {
     return;
   }
   ShowCountdown();
-  if (game->isTutorial || ended) return;
-  if (!inputBlocked && VexelUtil::GetElapsedTime(lastActivity) >= IdleHelpMs) {
+  if (game->isTutorial || !TakesInput()) return;
+  if (VexelUtil::GetElapsedTime(lastActivity) >= IdleHelpMs) {
     lastActivity = VexelUtil::GetTimeOfDay();
     if (hintShowing)
       AnimateHint();
@@ -894,25 +891,9 @@ void GameLayer::countdownTime(float) {
 void GameLayer::ShowCountdown() {
   const float t = std::floor(game->GetTimeRemaining());
   if (t == lastShownSecond) return;
-  const int position = game->myPlayer ? game->myPlayer->position : game->position;
   if (t <= 0) {
-    // A leader is not offered extra time; but once the player is paying for it, the purchase's
-    // answer decides, so that a purchase made is never lost to a late change of scores.
-    if (game->hadExtraTime || (position == 1 && !awaitingExtraTimePurchase)) {
-      AnimEnd();
-    } else if (!extraTimeOffered) {
-      Ui::PlayEffect("wrong", 1);
-      // A finger still on the board when time runs out leaves no half path for after the extra time.
-      DropTrace();
-      if (hintShowing) HideHint();
-      // The pause menu would cover the offer, which is answered by touch.
-      if (pauseShown) ShowPause(false);
-      inputBlocked = true;
-      extraTimeOffered = true;
-      freeExtraTime = !VexelUtil::GetPrefBool("HasHadExtraTimeFree", false);
-      VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free" : "ExtraTime_Offer");
-      ShowExtraTimeOffer();
-    }
+    Step(EndEvent::TimeUp);
+    KeepOfferUp();
   } else if (t <= WarnFiveSeconds) {
     if (!warnedFive) {
       Ui::PlayEffect("timer", 1);
@@ -927,12 +908,87 @@ void GameLayer::ShowCountdown() {
       warnedTen = true;
     }
   }
-  if (t >= 0 && !ended) {
-    clockLabel->setString(VexelUtil::GetTimeMinsSecs(t));
-    lastShownSecond = t;
-  } else if (t < 0) {
-    lastShownSecond = t;
+  if (t >= 0 && !IsOver()) clockLabel->setString(VexelUtil::GetTimeMinsSecs(t));
+  lastShownSecond = t;
+}
+
+bool GameLayer::Leading() const {
+  const int position = game->myPlayer ? game->myPlayer->position : game->position;
+  return position == 1;
+}
+
+// The whole end of the game in one table. A leader is not offered extra time, and scores that make
+// the player first while the offer is open end the game at the next second; but once the player is
+// paying, only the purchase's answer decides, so a purchase made is never lost to a late change of
+// scores. Answers and purchase results that arrive in any other phase are stale and change nothing.
+GameLayer::Phase GameLayer::NextPhase(Phase from, EndEvent event, bool leading, bool freeOffer) {
+  switch (event) {
+    case EndEvent::TimeUp:
+      if (from == Phase::Playing) return leading ? Phase::Over : Phase::Offered;
+      if (from == Phase::Offered && leading) return Phase::Over;
+      if (from == Phase::Extra) return Phase::Over;
+      return from;
+    case EndEvent::Declined:
+      return from == Phase::Offered ? Phase::Over : from;
+    case EndEvent::Accepted:
+      if (from != Phase::Offered) return from;
+      return freeOffer ? Phase::Extra : Phase::Buying;
+    case EndEvent::Purchased:
+      return from == Phase::Buying ? Phase::Extra : from;
+    case EndEvent::PurchaseFailed:
+      return from == Phase::Buying ? Phase::Over : from;
   }
+  return from;
+}
+
+void GameLayer::Step(EndEvent event) {
+  if (!Live()) return;
+  const Phase next = NextPhase(phase, event, Leading(), freeExtraTime);
+  if (next != phase) EnterPhase(next);
+}
+
+void GameLayer::EnterPhase(Phase next) {
+  phase = next;
+  inputBlocked = !TakesInput();
+  if (next != Phase::Playing) extraTimeOffered = true;
+  // The top bar's store stays shut while the screen takes no input: a purchase started there would
+  // take the place of the extra time's answer, and nothing may cover the offer.
+  if (commonBar) commonBar->touchEnabled = TakesInput() && !pauseShown;
+  switch (next) {
+    case Phase::Playing:
+      break;
+    case Phase::Offered:
+      Ui::PlayEffect("wrong", 1);
+      // A finger still on the board when time runs out leaves no half path for after the extra time.
+      DropTrace();
+      if (hintShowing) HideHint();
+      // The pause menu and the store would cover the offer, which is answered by touch.
+      if (pauseShown) ShowPause(false);
+      if (commonBar) commonBar->GetStore()->Hide();
+      freeExtraTime = MyLevel::IsExtraTimeFree();
+      VexelUtil::AnalyticsRecordEvent(freeExtraTime ? "ExtraTime_Free" : "ExtraTime_Offer");
+      ShowExtraTimeOffer();
+      break;
+    case Phase::Buying:
+      VexelUtil::LaunchPurchase(SKU_EXTRA_TIME);
+      break;
+    case Phase::Extra:
+      if (freeExtraTime) MyLevel::TakeFreeExtraTime();
+      GotExtraTime();
+      break;
+    case Phase::Over:
+      if (game->isTutorial) break;  // the tutorial leaves without the end animation
+      AnimEnd();
+      break;
+  }
+}
+
+// Another dialog shown over the offer (the no-network one after a return to the foreground) takes
+// the offer's buttons with it, and the connection coming back closes the whole dialog layer: the
+// offer comes back, or the game could never end.
+void GameLayer::KeepOfferUp() {
+  if (phase != Phase::Offered || !commonBar) return;
+  if (!commonBar->GetDialog()->IsShowing()) ShowExtraTimeOffer();
 }
 
 void GameLayer::ShowExtraTimeOffer() {
@@ -942,24 +998,17 @@ void GameLayer::ShowExtraTimeOffer() {
     commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_text", "msg_no_thanks|msg_buy_time");
 }
 
-void GameLayer::PurchasedExtraTime(eng::Ref*) {
-  // Only the purchase this screen launched gives time.
-  if (!awaitingExtraTimePurchase || ended || !Live()) return;
-  awaitingExtraTimePurchase = false;
-  GotExtraTime();
-}
+// Only the purchase this screen launched moves it: the table ignores answers outside Buying.
+void GameLayer::PurchasedExtraTime(eng::Ref*) { Step(EndEvent::Purchased); }
 
 void GameLayer::FailedPurchase(eng::Ref*) {
-  if (!awaitingExtraTimePurchase || SKU_LAST != SKU_EXTRA_TIME || !Live()) return;
-  awaitingExtraTimePurchase = false;
-  AnimEnd();
+  if (SKU_LAST != SKU_EXTRA_TIME) return;
+  Step(EndEvent::PurchaseFailed);
 }
 
 void GameLayer::GotExtraTime() {
   Ui::PlayEffect("win", 1);
   MyLevel::IncrBalance(BalanceHints, ExtraTimeHintsCredit);
-  inputBlocked = false;
-  if (commonBar) commonBar->touchEnabled = true;
   game->GiveExtraTime();
   GetHint2(true);
   warnedTen = false;
@@ -968,11 +1017,7 @@ void GameLayer::GotExtraTime() {
 }
 
 void GameLayer::AnimEnd() {
-  if (ended) return;
-  ended = true;
-  // Nothing is traced once the game is over for this player, and the top bar opens no store.
-  inputBlocked = true;
-  if (commonBar) commonBar->touchEnabled = false;
+  if (timesUp) return;
   const float F = MyScaleFull;
   for (MySquare* sq : squares) {
     SetSquareColor(sq, SquareNormal);
@@ -986,8 +1031,10 @@ void GameLayer::AnimEnd() {
   ClearArrows();
   if (hintShowing) HideHint();
   if (pauseShown) ShowPause(false);
-  // An offer still open when scores end the game can no longer be taken: it goes.
+  // An offer still open when scores end the game can no longer be taken: it goes, and so does a
+  // store opened during the extra time.
   if (commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime) commonBar->GetDialog()->Hide();
+  commonBar->GetStore()->Hide();
   const float boardCentreY = boardRect.origin.y + boardRect.size.height / 2;
   timesUp = Ui::AddSpriteWidth(this, "gfx/times_up.png",
                                At(boardRect.origin.x + boardRect.size.width / 2, boardCentreY - 700 * F), 0.8f * Width,
@@ -1026,7 +1073,8 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
   if (!text || !Live()) return;
   const std::string& m = text->getString();
   if (Connection::HasPrefix(m, "o_play:")) {
-    if (inputBlocked || game->hadExtraTime) return;
+    // Once this player's own time is over, and during the extra time, the others' plays are not shown.
+    if (phase != Phase::Playing) return;
     std::string rest = m.substr(7);
     std::vector<std::string> fields = VexelUtil::split(rest, '`');
     if (fields.size() < 2 || !game->opponent) return;

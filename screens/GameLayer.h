@@ -75,6 +75,22 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   void AnimateHint();
   void AnimateHintButton();
   MySquare* HintSquare(size_t i);  // the square named by hintPath[i]
+  // --- the end of the game: one phase, changed only by Step and EnterPhase
+  // Playing: the first time runs. Offered: time is up and the extra-time offer waits for an answer.
+  // Buying: the paid extra time's purchase waits for the host's answer. Extra: the extra 30 s run.
+  // Over: the end animation runs and the results screen follows.
+  enum class Phase { Playing, Offered, Buying, Extra, Over };
+  // What moves the phase: a whole second at or below 0, the offer's two answers, the purchase's
+  // two answers. Every other event (scores, plays, the store, the back key, pause and resume)
+  // leaves the phase alone and only reads it.
+  enum class EndEvent { TimeUp, Declined, Accepted, Purchased, PurchaseFailed };
+  static Phase NextPhase(Phase from, EndEvent event, bool leading, bool freeOffer);  // the transition table
+  void Step(EndEvent event);                                                         // applies the table to this screen
+  void EnterPhase(Phase next);  // sets the phase, the flags that follow it, and runs its entry
+  bool TakesInput() const { return phase == Phase::Playing || phase == Phase::Extra; }
+  bool IsOver() const { return phase == Phase::Over; }
+  bool Leading() const;  // the local player is first (ties included)
+  void KeepOfferUp();    // while offered, the offer is the dialog on screen
   // --- clock, extra time, end
   void countdownTime(float);
   void ShowCountdown();
@@ -126,8 +142,8 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   // clock and end
   timeval lastActivity{};
   float lastShownSecond = -1;
+  Phase phase = Phase::Playing;
   bool warnedTen = false, warnedFive = false, extraTimeOffered = false, freeExtraTime = false;
-  bool awaitingExtraTimePurchase = false, ended = false;
   // tutorial
   int tutorialStep = 0;
   eng::Node* tutorialLayer = nullptr;

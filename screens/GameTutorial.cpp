@@ -60,7 +60,7 @@ void GameLayer::ShowTutorial() {
 // The first launch's tutorial has only itself in the history: it hands over to the lobby alone.
 void GameLayer::EndTutorial() {
   unschedule(&GameLayer::countdownTime);
-  inputBlocked = true;
+  EnterPhase(Phase::Over);
   if (Scenes.size() < 2) {
     Scenes.clear();
     VexelUtil::NextScene(SceneRoom, "", TransitionNone);

@@ -24,8 +24,9 @@ CommonLayer* CommonLayer::create(float h, MenuCallback callback, bool showPlayer
   c->callback_ = callback;
   auto at = [](float x, float topDownY) { return eng::Vec2(x, Height - topDownY); };
 
+  // The dialog takes every touch first, so it is also drawn above everything, the store included.
   c->dialog = DialogLayer::create(callback);
-  c->addChild(c->dialog, 101);
+  c->addChild(c->dialog, DialogZ);
   c->baseLayer = eng::Node::create();
   c->addChild(c->baseLayer);
   c->barLayer = eng::Node::create();
@@ -75,7 +76,7 @@ CommonLayer* CommonLayer::create(float h, MenuCallback callback, bool showPlayer
   c->connecting->setVisible(false);
 
   c->store = StoreLayer::create([](eng::Node*) {});
-  c->addChild(c->store, 102);
+  c->addChild(c->store, StoreZ);
   return c;
 }
 

@@ -65,6 +65,7 @@ class CommonLayer : public eng::Layer, public eng::TouchReceiver {
   static constexpr float NoNetworkSeconds = 10.0f;  // no greeting by then: the no-network dialog
   static constexpr float ConnectingDotSeconds = 0.5f;
   static constexpr int KindProfile = 13, KindCoins = 8;
+  static constexpr int StoreZ = 102, DialogZ = 103;  // drawing order matches touch order
 
   float h = 0;
   DialogLayer* dialog = nullptr;

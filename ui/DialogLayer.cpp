@@ -77,10 +77,7 @@ void DialogLayer::Show(DialogType type, const std::string& title, const std::str
                               i == 0 ? ExtraLine1Color : eng::Color3B::White, 1);
       y += i == 0 ? 0.06f * B : 0.07f * B;
     }
-    std::string price = VexelUtil::GetPrefBool("HasHadExtraTimeFree", false)
-                            ? MyLevel::GetIABPrice(SKU_EXTRA_TIME, false)
-                            : std::string("FREE");
-    eng::TtfLabel* p = eng::TtfLabel::create(price, "fonts/MuseoSans_700.ttf", 65 * u);
+    eng::TtfLabel* p = eng::TtfLabel::create(MyLevel::ExtraTimePrice(), "fonts/MuseoSans_700.ttf", 65 * u);
     p->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     p->setPosition(at(Width / 2, y));
     container->addChild(p, 1);

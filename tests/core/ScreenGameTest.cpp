@@ -279,7 +279,7 @@ TEST_F(ScreenGame, LeaderGetsNoExtraTimeAndTheGameHandsOver) {
   JoinId = "subroom:1_1";
   Seconds(58.5);  // the clock shows 0 for the last second: over, the hand-over 1.8 s later
   EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
-  EXPECT_TRUE(screen->ended);
+  EXPECT_TRUE(screen->IsOver());
   EXPECT_NE(screen->timesUp, nullptr);
   eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
   EXPECT_FALSE(screen->pauseShown);  // nothing to pause once the game is over
@@ -308,7 +308,7 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   screen->commonBar->GetDialog()->SetClickedNo(0);
   ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
   EXPECT_EQ(DialogCurrent, DialogExtraTime);
-  EXPECT_FALSE(screen->ended);
+  EXPECT_FALSE(screen->IsOver());
   // Take the free time.
   screen->commonBar->GetDialog()->SetClickedNo(1);
   EXPECT_TRUE(VexelUtil::GetPrefBool("HasHadExtraTimeFree", false));
@@ -320,7 +320,7 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`8");
   EXPECT_EQ(Game()->opponent->score, 5);
   Seconds(30.2);
-  EXPECT_TRUE(screen->ended);
+  EXPECT_TRUE(screen->IsOver());
 
   // The next offer on this install is paid; a failed purchase ends the game.
   Open();
@@ -331,9 +331,9 @@ TEST_F(ScreenGame, ExtraTimeFreeThenPaidThenTheSecondZeroEnds) {
   screen->commonBar->GetDialog()->SetClickedNo(1);
   ASSERT_NE(host.Last("LaunchPurchase"), nullptr);
   EXPECT_EQ(host.Last("LaunchPurchase")->args[0], SKU_EXTRA_TIME);
-  EXPECT_FALSE(screen->ended);
+  EXPECT_FALSE(screen->IsOver());
   HostCallbacks::IABCallback("Error");
-  EXPECT_TRUE(screen->ended);
+  EXPECT_TRUE(screen->IsOver());
 }
 
 // A finger still tracing when the clock reaches 0 submits nothing, and after the extra time the
@@ -369,7 +369,7 @@ TEST_F(ScreenGame, ScoresDuringTheOfferThatMakeThePlayerFirstEndTheGame) {
   HostCallbacks::SocketMsg("scores:0`20~1`5");
   EXPECT_EQ(screen->scoreLabels[0]->mainLabel->getString(), "20");
   Seconds(1.0);
-  EXPECT_TRUE(screen->ended);
+  EXPECT_TRUE(screen->IsOver());
   EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
   // Taking the time afterwards gives nothing.
   screen->commonBar->GetDialog()->SetClickedNo(1);
@@ -391,7 +391,7 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   // Scores that make the player first meanwhile do not end the game under a purchase being paid.
   HostCallbacks::SocketMsg("scores:0`20~1`5");
   Seconds(1.5);
-  EXPECT_FALSE(screen->ended);
+  EXPECT_FALSE(screen->IsOver());
   HostCallbacks::IABCallback(SKU_EXTRA_TIME);
   EXPECT_TRUE(Game()->hadExtraTime);
   EXPECT_FALSE(screen->inputBlocked);
@@ -401,7 +401,7 @@ TEST_F(ScreenGame, PaidExtraTimeArrivesThroughTheBilling) {
   HostCallbacks::SocketMsg("scores:0`0~1`5");
   Seconds(60);
   screen->commonBar->GetDialog()->SetClickedNo(0);
-  EXPECT_TRUE(screen->ended);
+  EXPECT_TRUE(screen->IsOver());
   EXPECT_FALSE(screen->commonBar->touchEnabled);
 }
 
@@ -538,6 +538,247 @@ TEST_F(ScreenGame, PauseMenuAndBackKey) {
   EXPECT_EQ(JoinId, "");
   EXPECT_EQ(host.Count("SocketDisconnect"), 1);
   EXPECT_TRUE(eng::Director::getInstance()->isEnded());  // the game was the only screen
+}
+
+// --- the end of the game as one machine: every phase under every event
+
+using Phase = GameLayer::Phase;
+
+const char* PhaseName(Phase p) {
+  switch (p) {
+    case Phase::Playing:
+      return "Playing";
+    case Phase::Offered:
+      return "Offered";
+    case Phase::Buying:
+      return "Buying";
+    case Phase::Extra:
+      return "Extra";
+    case Phase::Over:
+      return "Over";
+  }
+  return "?";
+}
+
+enum class Ev {
+  Tick,            // one second of the clock
+  ClockRunsOut,    // 61 s: past any time left
+  ScoresLead,      // "scores:" making the local player first
+  ScoresBehind,    // "scores:" keeping the player behind
+  OPlay,           // the opponent's play
+  Purchased,       // the host's answer: the extra time was bought
+  PurchaseFailed,  // the host's answer: "Error"
+  OfferYes,        // the offer's dialog answered "get / buy" (stale outside the offer)
+  OfferNo,         // the offer's dialog answered "no thanks" (stale outside the offer)
+  OtherDialog,     // the no-network dialog shown over whatever is up, then answered
+  ConnectionBack,  // the no-network dialog shown, then the connection's greeting hides it
+  StoreOpened,     // the hints store opened, as the hint button does with no hints
+  StoreClosed,     // the store opened, then its close button tapped
+  CoinsTapped,     // the player taps the top bar's coin display
+  Back,            // the back key
+  AppPause,        // the app goes to the background
+  AppResume,       // ...and comes back: the connection is tried again
+};
+constexpr Ev AllEvents[] = {Ev::Tick,           Ev::ClockRunsOut,   Ev::ScoresLead,  Ev::ScoresBehind, Ev::OPlay,
+                            Ev::Purchased,      Ev::PurchaseFailed, Ev::OfferYes,    Ev::OfferNo,      Ev::OtherDialog,
+                            Ev::ConnectionBack, Ev::StoreOpened,    Ev::StoreClosed, Ev::CoinsTapped,  Ev::Back,
+                            Ev::AppPause,       Ev::AppResume};
+constexpr const char* EventNames[] = {"Tick",           "ClockRunsOut",   "ScoresLead",  "ScoresBehind", "OPlay",
+                                      "Purchased",      "PurchaseFailed", "OfferYes",    "OfferNo",      "OtherDialog",
+                                      "ConnectionBack", "StoreOpened",    "StoreClosed", "CoinsTapped",  "Back",
+                                      "AppPause",       "AppResume"};
+
+constexpr Phase P_ = Phase::Playing, O_ = Phase::Offered, B_ = Phase::Buying, E_ = Phase::Extra, X_ = Phase::Over;
+// The phase each event leads to, by the phase it arrives in (columns in the order of Ev).
+//                      Tick ClkOut Lead Behind OPlay Bought Failed Yes  No   Other Conn StoreO StoreC Coins Back Pause
+//                      Resume
+constexpr Phase Expected[5][17] = {
+    /* Playing */ {P_, O_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_, P_},
+    /* Offered */ {O_, O_, O_, O_, O_, O_, O_, B_, X_, O_, O_, O_, O_, O_, O_, O_, O_},
+    /* Buying  */ {B_, B_, B_, B_, B_, E_, X_, B_, B_, B_, B_, B_, B_, B_, B_, B_, B_},
+    /* Extra   */ {E_, X_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_, E_},
+    /* Over    */ {X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_, X_},
+};
+
+class ScreenGamePhases : public ScreenGame, public ::testing::WithParamInterface<Phase> {
+ protected:
+  bool OnScreen() { return History().back() == "SceneGame"; }
+  DialogLayer* Dialog() { return screen->commonBar->GetDialog(); }
+  StoreLayer* Store() { return screen->commonBar->GetStore(); }
+  static void Back() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); }
+
+  // A paid offer (the free one is taken), the player behind, a room to rejoin on resume.
+  void Reach(Phase target) {
+    VexelUtil::SetPrefBool("HasHadExtraTimeFree", true);
+    Open();
+    screen->retain();  // read after the hand-over has released the scene
+    JoinId = "subroom:1_1";
+    HostCallbacks::SocketMsg("scores:0`0~1`5");
+    if (target == Phase::Playing) return;
+    Seconds(60);
+    if (target == Phase::Offered) return;
+    Dialog()->SetClickedNo(target == Phase::Over ? 0 : 1);
+    if (target != Phase::Extra) return;
+    HostCallbacks::IABCallback(SKU_EXTRA_TIME);
+  }
+
+  void Fire(Ev e) {
+    SKU_LAST = SKU_EXTRA_TIME;  // a failed purchase reads as this screen's own
+    switch (e) {
+      case Ev::Tick:
+        Seconds(1);
+        break;
+      case Ev::ClockRunsOut:
+        Seconds(61);
+        break;
+      case Ev::ScoresLead:
+        HostCallbacks::SocketMsg("scores:0`20~1`5");
+        break;
+      case Ev::ScoresBehind:
+        HostCallbacks::SocketMsg("scores:0`0~1`5");
+        break;
+      case Ev::OPlay:
+        HostCallbacks::SocketMsg("o_play:1_1`1`DOT`3`8");
+        break;
+      case Ev::Purchased:
+        HostCallbacks::IABCallback(SKU_EXTRA_TIME);
+        break;
+      case Ev::PurchaseFailed:
+        HostCallbacks::IABCallback("Error");
+        break;
+      case Ev::OfferYes:
+      case Ev::OfferNo:
+        if (!OnScreen()) break;
+        DialogCurrent = DialogExtraTime;
+        Dialog()->SetClickedNo(e == Ev::OfferYes ? 1 : 0);
+        break;
+      case Ev::OtherDialog:
+      case Ev::ConnectionBack:
+        if (!OnScreen()) break;
+        Dialog()->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
+        Frames(1);
+        if (e == Ev::OtherDialog)
+          Dialog()->SetClickedNo(0);
+        else
+          HostCallbacks::SocketMsg("connected:100`100");
+        break;
+      case Ev::StoreOpened:
+      case Ev::StoreClosed:
+        if (!OnScreen()) break;
+        screen->commonBar->ShowStore(BalanceHints, false);
+        Seconds(0.2);
+        if (e == Ev::StoreClosed)
+          for (const MyScrollItem& i : Store()->items)
+            if (i.kind == StoreLayer::KindClose) TapRect(i.rect);
+        break;
+      case Ev::CoinsTapped:
+        if (!OnScreen()) break;
+        for (const MyScrollItem& i : screen->commonBar->items)
+          if (i.kind == CommonLayer::KindCoins) TapRect(i.rect);
+        break;
+      case Ev::Back:
+        Back();
+        break;
+      case Ev::AppPause:
+        HostCallbacks::CPlusOnPause();
+        break;
+      case Ev::AppResume:
+        HostCallbacks::CPlusOnResume();
+        break;
+    }
+    Frames(1);
+  }
+
+  // Plays on as a player and the host would (a tap on the first button of whatever dialog is up, the
+  // store's close, "resume" in the pause menu, the host's answer to a purchase it was given) until
+  // the results screen opens. A screen that takes no input and waits for nothing never gets there.
+  void PlaysOnToTheResults(const std::string& row) {
+    int answered = 0;
+    for (int i = 0; i < 400 && OnScreen(); i++) {
+      const int launched = host.Count("LaunchPurchase");
+      if (Dialog()->IsShowing() && !Dialog()->buttons.empty()) {
+        TapRect(Dialog()->buttons[0].rect);
+      } else if (Store()->IsShowing()) {
+        for (const MyScrollItem& item : Store()->items)
+          if (item.kind == StoreLayer::KindClose) TapRect(item.rect);
+      } else if (screen->pauseShown) {
+        TapRect(screen->pauseItems[0].rect);
+      } else if (launched > answered) {
+        answered = launched;
+        HostCallbacks::IABCallback("Error");
+      } else if (screen->TakesInput()) {
+        // Nothing covers the board: it takes a trace.
+        eng::Vec2 p = P('F');
+        Down(p.x, p.y);
+        EXPECT_EQ(screen->pathSquares.size(), 1u) << row;
+        Up(p.x, p.y);
+      }
+      Seconds(0.5);
+    }
+    EXPECT_EQ(History().back(), "SceneScores") << row << ": stuck in " << PhaseName(screen->phase);
+  }
+};
+
+TEST_P(ScreenGamePhases, EveryEventLeavesAPhaseThatCanStillEnd) {
+  const Phase from = GetParam();
+  for (size_t e = 0; e < std::size(AllEvents); e++) {
+    const std::string row = std::string(PhaseName(from)) + " x " + EventNames[e];
+    Reach(from);
+    ASSERT_EQ(screen->phase, from) << row;
+    GameLayer* shown = screen;
+    Fire(AllEvents[e]);
+    const Phase to = shown->phase;
+    EXPECT_EQ(to, Expected[int(from)][e]) << row << " gave " << PhaseName(to);
+    // The flags the rest of the screen reads follow the phase.
+    EXPECT_EQ(shown->inputBlocked, !shown->TakesInput()) << row;
+    EXPECT_EQ(shown->extraTimeOffered, to != Phase::Playing) << row;
+    if (!shown->TakesInput()) {
+      EXPECT_FALSE(shown->commonBar->touchEnabled) << row;
+    }
+    // Only a purchase launched from the offer is ever asked of the host, and only once.
+    const bool launched =
+        from == Phase::Buying || from == Phase::Extra || (from == Phase::Offered && to == Phase::Buying);
+    EXPECT_EQ(host.Count("LaunchPurchase"), launched ? 1 : 0) << row;
+    // The extra time is given only by going through Extra.
+    EXPECT_EQ(Game()->hadExtraTime, from == Phase::Extra || to == Phase::Extra) << row;
+    // While offered, the offer is what the player sees on top within a second.
+    if (to == Phase::Offered) Seconds(1);
+    if (shown->phase == Phase::Offered) {
+      EXPECT_TRUE(Dialog()->IsShowing()) << row;
+      EXPECT_EQ(DialogCurrent, DialogExtraTime) << row;
+      EXPECT_GT(Dialog()->getLocalZOrder(), Store()->getLocalZOrder()) << row;
+    }
+    if (OnScreen()) PlaysOnToTheResults(row);
+    shown->release();
+    screen = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, ScreenGamePhases,
+                         ::testing::Values(Phase::Playing, Phase::Offered, Phase::Buying, Phase::Extra, Phase::Over),
+                         [](const ::testing::TestParamInfo<Phase>& info) {
+                           return std::string(PhaseName(info.param));
+                         });
+
+// The table itself, without a screen: the decisions that depend on the standings and on the offer.
+TEST(GamePhaseTable, LeaderAndFreeOffer) {
+  using E = GameLayer::EndEvent;
+  struct Case {
+    Phase from;
+    E event;
+    bool leading, freeOffer;
+    Phase to;
+  } cases[] = {
+      {P_, E::TimeUp, true, false, X_},     {P_, E::TimeUp, false, false, O_},
+      {O_, E::TimeUp, true, false, X_},     {O_, E::TimeUp, false, false, O_},
+      {B_, E::TimeUp, true, false, B_},     {E_, E::TimeUp, false, false, X_},
+      {O_, E::Accepted, false, true, E_},   {O_, E::Accepted, false, false, B_},
+      {P_, E::Accepted, false, true, P_},   {E_, E::Declined, false, false, E_},
+      {X_, E::Purchased, false, false, X_}, {P_, E::PurchaseFailed, false, false, P_},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GameLayer::NextPhase(c.from, c.event, c.leading, c.freeOffer), c.to)
+        << PhaseName(c.from) << " event " << int(c.event) << " leading " << c.leading << " free " << c.freeOffer;
 }
 
 }  // namespace
