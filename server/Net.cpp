@@ -3,11 +3,14 @@
 #include <signal.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -20,6 +23,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace net = boost::asio;
+namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 
 namespace {
@@ -63,6 +67,7 @@ struct GlyphServer::Impl {
   std::atomic<bool> stopping{false};
   std::string host;
   int port = 0;
+  std::optional<ssl::context> tls;  // set when the server speaks wss:// (--tls-cert, --tls-key)
   // Declared last: destroyed first, with every handler (and so every connection) it still holds.
   net::io_context ioc;
   tcp::acceptor acceptor{net::make_strand(ioc)};
@@ -77,10 +82,18 @@ struct GlyphServer::Impl {
 };
 
 namespace {
-class Session : public std::enable_shared_from_this<Session>, public MyLink {
+// One connection, over plain TCP (ws://) or over TLS (wss://): `Stream` is the layer under the WebSocket.
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>>, public MyLink {
+  static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
+
  public:
   Session(GlyphServer::Impl& s, tcp::socket&& socket, std::string address)
-      : server(s), ws(std::move(socket)), peer(std::move(address)), buffer(s.opt.limits.maxFrameBytes + 1024) {}
+      : server(s),
+        ws(MakeStream(s, std::move(socket))),
+        peer(std::move(address)),
+        buffer(s.opt.limits.maxFrameBytes + 1024) {}
   ~Session() override {
     std::lock_guard<std::mutex> lock(server.connMutex);
     server.open--;
@@ -88,14 +101,37 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
     server.hub->Metrics().connectionsOpen--;
   }
 
+  // The handshake time-out covers the TLS handshake and the HTTP request together.
   void Start() {
     beast::get_lowest_layer(ws).expires_after(Span(server.opt.limits.handshakeSeconds));
+    if constexpr (IsTls) {
+      ws.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+        if (!ec) return self->ReadRequest();
+        self->server.hub->Metrics().handshakeFailures++;
+        ServerLog("conn from %s dropped in the TLS handshake: %s", self->peer.c_str(), ec.message().c_str());
+        self->HardClose();
+      });
+    } else {
+      ReadRequest();
+    }
+  }
+
+ private:
+  static websocket::stream<Stream> MakeStream(GlyphServer::Impl& s, tcp::socket&& socket) {
+    if constexpr (IsTls)
+      return websocket::stream<Stream>(std::move(socket), *s.tls);
+    else
+      return websocket::stream<Stream>(std::move(socket));
+  }
+
+  void ReadRequest() {
     parser.emplace();
     parser->header_limit(8192);
     http::async_read(ws.next_layer(), buffer, *parser,
                      beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
   }
 
+ public:
   void Send(std::string text) override {
     net::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
       if (self->closed) return;
@@ -165,8 +201,13 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
     res->body() = std::move(body);
     res->prepare_payload();
     parser.reset();
-    http::async_write(ws.next_layer(), *res,
-                      [self = shared_from_this(), res](beast::error_code, size_t) { self->HardClose(); });
+    http::async_write(ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+      if constexpr (IsTls) {
+        // A TLS close alert tells the client the answer is whole; the handshake time-out bounds the wait.
+        if (!ec) return self->ws.next_layer().async_shutdown([self](beast::error_code) { self->HardClose(); });
+      }
+      self->HardClose();
+    });
   }
 
   void OnUpgrade(beast::error_code ec) {
@@ -238,7 +279,7 @@ class Session : public std::enable_shared_from_this<Session>, public MyLink {
   }
 
   GlyphServer::Impl& server;
-  websocket::stream<beast::tcp_stream> ws;
+  websocket::stream<Stream> ws;
   std::string peer;
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> parser;
@@ -290,7 +331,10 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
   if (refused) {
     socket.close(aec);
   } else {
-    std::make_shared<Session>(*this, std::move(socket), address)->Start();
+    if (tls)
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), address)->Start();
+    else
+      std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address)->Start();
   }
   Accept();
 }
@@ -321,8 +365,29 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
               Seconds(std::chrono::steady_clock::now() - t).count() * 1000);
     s.dict = &s.ownDict;
   }
-  s.hub = std::make_unique<MyHub>(*s.dict, options.hub);
   beast::error_code ec;
+  if (!options.tlsCert.empty()) {
+    // Certificate and key are read once here; a bad pair stops the start rather than serving plain text.
+    s.tls.emplace(ssl::context::tls_server);
+    s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    s.tls->use_certificate_chain_file(options.tlsCert, ec);
+    if (ec) {
+      ServerLog("cannot read the TLS certificate %s: %s", options.tlsCert.c_str(), ec.message().c_str());
+      return false;
+    }
+    s.tls->use_private_key_file(options.tlsKey, ssl::context::pem, ec);
+    if (ec) {
+      ServerLog("cannot read the TLS key %s: %s", options.tlsKey.c_str(), ec.message().c_str());
+      return false;
+    }
+    if (SSL_CTX_check_private_key(s.tls->native_handle()) != 1) {
+      ServerLog("the TLS key %s does not belong to the certificate %s", options.tlsKey.c_str(),
+                options.tlsCert.c_str());
+      return false;
+    }
+  }
+  s.hub = std::make_unique<MyHub>(*s.dict, options.hub);
   auto address = net::ip::make_address(options.bind, ec);
   if (ec) {
     ServerLog("bad bind address %s", options.bind.c_str());
@@ -343,7 +408,7 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.Accept();
   s.Tick();
   for (int i = 0; i < std::max(1, options.threads); ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
-  ServerLog("server on %s:%d with %d threads", s.host.c_str(), s.port, options.threads);
+  ServerLog("server on %s://%s:%d/ with %d threads", s.tls ? "wss" : "ws", s.host.c_str(), s.port, options.threads);
   return true;
 }
 

@@ -34,7 +34,7 @@ std::string ServerOptions::Usage() {
          "                    [--extra-seconds N] [--seed N] [--versions A,I] [--threads N]\n"
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
-         "                    [--accept-backoff-ms N]\n";
+         "                    [--accept-backoff-ms N] [--tls-cert FILE --tls-key FILE]\n";
 }
 
 static bool Number(const std::string& s, double lo, double hi, double& out) {
@@ -101,6 +101,10 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
         return false;
       }
       o.hub.versions = v;
+    } else if (flag == "--tls-cert") {
+      o.tlsCert = v;
+    } else if (flag == "--tls-key") {
+      o.tlsKey = v;
     } else if (flag == "--threads") {
       if (!whole(1, 256)) return false;
       o.threads = int(d);
@@ -135,6 +139,10 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
       error = "unknown flag " + flag + "\n" + Usage();
       return false;
     }
+  }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return false;
   }
   return true;
 }

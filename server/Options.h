@@ -11,6 +11,7 @@ struct MyServerOptions {
   int port = 8765;                 // --port (0: a free port)
   std::string dict;                // --dict FILE ("" : the word list built with the server)
   int threads = 4;                 // --threads
+  std::string tlsCert, tlsKey;     // --tls-cert FILE, --tls-key FILE (PEM): wss:// on the port; both or neither
   MyHubOptions hub;                // --bot-wait, --game-seconds, --extra-seconds, --seed, --versions
   MyServerLimits limits;           // one flag per limit (Limits.h)
 };
