@@ -5,7 +5,7 @@
 
 #include "engine/Log.h"
 #include "frame/VexelUtil.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 
 namespace {
 const char* const GuestAvatars[] = {"m6", "m11", "m16", "m21", "f8", "f21", "f29"};

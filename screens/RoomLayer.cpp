@@ -4,21 +4,21 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/DeviceMetrics.h"
+#include "frame/DeviceMetrics.h"
 #include "economy/MyLevel.h"
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Texture.h"
 #include "frame/VexelUtil.h"
-#include "game/BoardRules.h"
+#include "rules/BoardRules.h"
 #include "game/MyGame.h"
 #include "game/MySquare.h"
 #include "net/Connection.h"
 #include "net/LobbyMessages.h"
 #include "screens/GameLayer.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 
 bool HasAnimatedXP = false;
 bool DevHideLogo = false;

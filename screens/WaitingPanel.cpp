@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/DeviceMetrics.h"
-#include "economy/RoomCatalog.h"
+#include "frame/DeviceMetrics.h"
+#include "rules/RoomCatalog.h"
 #include "engine/ActionEase.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"

@@ -7,11 +7,11 @@
 
 #include <set>
 
-#include "app/SceneFactory.h"
+#include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
 #include "net/LobbyMessages.h"
 #include "screens/GameLayer.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 #include "screens/RoomLayer.h"
 #include "tests/core/ScreenTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/SceneFactory.h"
+#include "frame/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
@@ -23,7 +23,7 @@
 #include "hosts/desktop/Png.h"
 #include "net/Connection.h"
 #include "net/LobbyMessages.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 #include "screens/RoomLayer.h"
 #include "tests/core/FakeHost.h"
 
