@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "frame/SceneFactory.h"
 #include "screens/GameLayer.h"
+#include "screens/RoomLayer.h"
 
 namespace {
 struct SceneRow {
@@ -11,6 +12,7 @@ struct SceneRow {
 };
 
 const SceneRow SceneTable[] = {
+    {SceneRoom, RoomLayer::scene},
     {SceneGame, GameLayer::scene},
 };
 }  // namespace

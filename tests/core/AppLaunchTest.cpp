@@ -45,7 +45,9 @@ TEST_F(AppLaunch, SecondLaunchOpensTheLobby) {
 }
 
 TEST_F(AppLaunch, InitComputesMetricsLoadsTablesAndSeedsFromTheClock) {
-  host.prefs["PctUser"] = 37;  // already drawn: Init then consumes no random number itself
+  host.prefs["PctUser"] = 37;  // already drawn, like the identity: Init then consumes no random number itself
+  host.prefs["player_name"] = std::string("anna");
+  host.prefs["avatar"] = std::string("f8");
   DeviceSize = 5.0f;
   AndroidSDK = 19;
   VexelUtil::Init();
