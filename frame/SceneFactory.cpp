@@ -8,12 +8,12 @@
 #include "engine/Scene.h"
 #include "frame/DeviceMetrics.h"
 #include "screens/GameLayer.h"
+#include "screens/ScoresLayer.h"
 
 // The placeholder's label font (generated asset); without it the label still carries its text.
 static const char* const PlaceholderFont = "fonts_bm/MuseoSans_700.fnt";
 
 static eng::Scene* PlaceholderRoom() { return SceneFactory::Placeholder("SceneRoom"); }
-static eng::Scene* PlaceholderScores() { return SceneFactory::Placeholder("SceneScores"); }
 static eng::Scene* PlaceholderSettings() { return SceneFactory::Placeholder("SceneSettings"); }
 static eng::Scene* PlaceholderProfile() { return SceneFactory::Placeholder("SceneProfile"); }
 static eng::Scene* PlaceholderStats() { return SceneFactory::Placeholder("SceneStats"); }
@@ -21,7 +21,7 @@ static eng::Scene* PlaceholderStats() { return SceneFactory::Placeholder("SceneS
 static SceneFactoryFn Factories[] = {
     PlaceholderRoom,      // SceneRoom: RoomLayer
     GameLayer::scene,     // SceneGame: GameLayer
-    PlaceholderScores,    // SceneScores: ScoresLayer
+    ScoresLayer::scene,   // SceneScores: ScoresLayer
     PlaceholderSettings,  // SceneSettings: SettingsLayer
     PlaceholderProfile,   // SceneProfile: ProfileLayer
     PlaceholderStats,     // SceneStats: StatsLayer
