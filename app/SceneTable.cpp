@@ -4,6 +4,7 @@
 #include "frame/SceneFactory.h"
 #include "screens/GameLayer.h"
 #include "screens/RoomLayer.h"
+#include "screens/ScoresLayer.h"
 
 namespace {
 struct SceneRow {
@@ -14,6 +15,7 @@ struct SceneRow {
 const SceneRow SceneTable[] = {
     {SceneRoom, RoomLayer::scene},
     {SceneGame, GameLayer::scene},
+    {SceneScores, ScoresLayer::scene},
 };
 }  // namespace
 

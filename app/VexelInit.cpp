@@ -36,6 +36,8 @@ void VexelUtil::Init() {
   y2013.tm_mday = 1;
   GetDimensions();
   InitSizes();
+  // Before anything reads the store: a batch a kill cut short (a game's rewards) is finished first.
+  RecoverPrefBatch();
   InitStrings();
   InitFeatures();
   GetMyPlayer();

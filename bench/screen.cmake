@@ -5,3 +5,9 @@
 add_executable(screen_frame_bench ${CMAKE_CURRENT_LIST_DIR}/screen_frame_bench.cpp)
 target_link_libraries(screen_frame_bench PRIVATE glyph_core glyph_engine benchmark::benchmark)
 target_compile_definitions(screen_frame_bench PRIVATE GLYPH_ASSET_DIR="${GLYPH_ASSET_DIR}")
+
+# results_frame_bench: one frame of the results screen while its 200-word list is dragged (goal: under
+# 0.5 ms median on the null renderer).
+add_executable(results_frame_bench ${CMAKE_CURRENT_LIST_DIR}/results_frame_bench.cpp)
+target_link_libraries(results_frame_bench PRIVATE glyph_core glyph_engine benchmark::benchmark)
+target_compile_definitions(results_frame_bench PRIVATE GLYPH_ASSET_DIR="${GLYPH_ASSET_DIR}")

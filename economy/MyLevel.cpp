@@ -134,12 +134,20 @@ void MyLevel::SetBalance(BalanceType type, int value) {
 
 void MyLevel::IncrBalance(BalanceType type, int delta) {
   if (delta == 0) return;
+  AddBalance(type, delta);
+  Events::Post(GetBalancePrefName(type) + "_changed");
+}
+
+// The results screen credits a game when it is built and shows the change later, so the writing and
+// the announcing are apart.
+int MyLevel::AddBalance(BalanceType type, int delta) {
   GetBalance(type);
+  if (delta == 0) return Balances[type];
   // Widen before adding: a large credit on a large balance must not wrap into a negative one.
   long long sum = static_cast<long long>(Balances[type]) + delta;
   if (sum > INT32_MAX) sum = INT32_MAX;
   SetBalance(type, static_cast<int>(sum));
-  Events::Post(GetBalancePrefName(type) + "_changed");
+  return Balances[type];
 }
 
 std::string MyLevel::StripSkuPrefix(const std::string& text) {

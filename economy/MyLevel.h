@@ -42,6 +42,7 @@ class MyLevel {
   static void GetBalance(BalanceType type);              // loads, writing the default when absent
   static void SetBalance(BalanceType type, int value);   // stores, silently
   static void IncrBalance(BalanceType type, int delta);  // reloads, adds, stores, posts "<key>_changed"
+  static int AddBalance(BalanceType type, int delta);    // the same, silently; the new balance
   static std::string GetBalancePrefName(BalanceType type);
   static int BalanceDefault(BalanceType type);
 

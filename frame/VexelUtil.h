@@ -49,6 +49,12 @@ class VexelUtil {
   static void SetPrefBool(const std::string& key, bool value);
   static void SetPrefFloat(const std::string& key, float value);
 
+  // --- batches: writes that land all together or not at all, whenever the process is killed
+  static void BeginPrefBatch();    // later writes are held (reads see them) until the commit
+  static void CommitPrefBatch();   // journals the held writes in one write, applies them, clears it
+  static bool RecoverPrefBatch();  // start-up: finishes a batch a kill interrupted; true if it did
+  static bool IsPrefBatchOpen();
+
   // --- policies on the store
   static bool GetSFX();  // "play_sfx", default on
   static void SetSFX(bool on);

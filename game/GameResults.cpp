@@ -1,7 +1,10 @@
-// The end of a game: word lists in display order, prize, XP and the player's statistics.
+// The end of a game: word lists in display order, prize, XP and the player's statistics, and the one
+// credit of all of them.
 #include <algorithm>
 #include <climits>
 
+#include "economy/MyLevel.h"
+#include "engine/Log.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "rules/RoomCatalog.h"
@@ -9,6 +12,8 @@
 namespace {
 // What an absent "stat_min_position" counts as: the worst place the statistics screen shows.
 constexpr int MinPositionAbsent = 8;
+// The credit mark of the game credited last.
+const char* const CreditedGameKey = "results_credited";
 }  // namespace
 
 bool MyGame::WordComesFirst(const MyWord* a, const MyWord* b) {
@@ -17,7 +22,48 @@ bool MyGame::WordComesFirst(const MyWord* a, const MyWord* b) {
   return a->word < b->word;
 }
 
+// Every write of a credit goes into one batch, so a kill at any moment leaves either none of them
+// (the game was never credited; nothing of it has been shown) or, once the next start-up has
+// finished the batch, all of them. The mark keyed by the game stops a second credit of the same game
+// even if the object were rebuilt; the flag stops it for this object without reading the store.
+bool MyGame::CreditResults() {
+  if (isCredited || isTutorial) return false;
+  isCredited = true;
+  MyLevel::GetBalance(BalanceCoins);
+  MyLevel::GetBalance(BalanceXP);
+  coinsBefore = Balances[BalanceCoins];
+  xpBefore = Balances[BalanceXP];
+  const std::string key = CreditKey();
+  if (VexelUtil::GetPrefString(CreditedGameKey, "") == key) {
+    eng::log("results game %s credited before", key.c_str());
+    FinalizeLists();
+    CalculateWinnings();
+    CalculateXPEarned();
+    return false;
+  }
+  VexelUtil::BeginPrefBatch();
+  VexelUtil::SetPrefBool("HasPlayedOnce", true);
+  FinalizeGame();
+  MyLevel::AddBalance(BalanceXP, xpEarned);
+  MyLevel::AddBalance(BalanceCoins, winnings);
+  VexelUtil::SetPrefString(CreditedGameKey, key);
+  VexelUtil::CommitPrefBatch();
+  eng::log("results game %s credited xp %d coins %d", key.c_str(), xpEarned, winnings);
+  return true;
+}
+
+std::string MyGame::CreditKey() const {
+  return gameId + "@" + std::to_string(long(startTime.tv_sec)) + "." + std::to_string(long(startTime.tv_usec));
+}
+
 void MyGame::FinalizeGame() {
+  FinalizeLists();
+  CalculateWinnings();
+  CalculateXPEarned();
+  AddStats();
+}
+
+void MyGame::FinalizeLists() {
   foundWords.clear();
   // anyPlayed is ordered byte-wise already.
   for (const std::string& text : anyPlayed) {
@@ -35,9 +81,6 @@ void MyGame::FinalizeGame() {
         break;
       }
   }
-  CalculateWinnings();
-  CalculateXPEarned();
-  AddStats();
 }
 
 void MyGame::CalculateWinnings() {

@@ -109,7 +109,13 @@ class MyGame {
   void GiveExtraTime();
 
   // --- end of game (GameResults.cpp)
+  // Finalises and credits the game, once: "HasPlayedOnce", the statistics, the XP, the coins and the
+  // game's credit mark are written as one preference batch. False, writing nothing, when this game
+  // was credited before (a rebuilt results screen) or is the tutorial.
+  bool CreditResults();
+  std::string CreditKey() const;  // game id and start time: server game ids repeat across its runs
   void FinalizeGame();
+  void FinalizeLists();  // the word lists in display order and the forced position
   void CalculateWinnings();
   int CalculateXPEarned();
   void AddStats();
@@ -164,6 +170,9 @@ class MyGame {
   int xpEarned = 0;
   int attempts = 0;
   std::vector<MyStat*> stats;  // owned
+  bool isCredited = false;     // CreditResults has run on this game
+  int coinsBefore = 0;         // the balances just before the credit
+  int xpBefore = 0;
 
  private:
   std::string TakeHint(std::vector<MyWord*>& pool);
