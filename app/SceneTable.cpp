@@ -3,6 +3,9 @@
 #include "app/AppDelegate.h"
 #include "frame/SceneFactory.h"
 #include "screens/GameLayer.h"
+#include "screens/ProfileLayer.h"
+#include "screens/SettingsLayer.h"
+#include "screens/StatsLayer.h"
 
 namespace {
 struct SceneRow {
@@ -12,6 +15,9 @@ struct SceneRow {
 
 const SceneRow SceneTable[] = {
     {SceneGame, GameLayer::scene},
+    {SceneSettings, SettingsLayer::scene},
+    {SceneProfile, ProfileLayer::scene},
+    {SceneStats, StatsLayer::scene},
 };
 }  // namespace
 
