@@ -4,10 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build/default}
-cmake --build "$BUILD" --target game_shots assets
+cmake --build "$BUILD" --target game_shots profile_shots assets
 for size in 1080x1920 540x960; do
   out="$BUILD/shots/$size"
   mkdir -p "$out"
   MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null \
     "$BUILD/tests/e2e-game/game_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
+  MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null \
+    "$BUILD/tests/e2e-game/profile_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
 done

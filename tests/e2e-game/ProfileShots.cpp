@@ -1,0 +1,210 @@
+// profile_shots: renders the named screenshots of the player's own screens headless (EGL + the GL
+// renderer) at one window size: the profile with the male and the female grid, a grid scrolled down,
+// the locked-avatar dialog, a refused name, the statistics of a new and of a seasoned player (top and
+// scrolled to the end), the settings and its locked statistics. The core runs in-process on a
+// recording fake host with a manual clock. Each shot first checks that the screen on display is the
+// one it names, and the program fails when it is not.
+//   profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
+
+#include "app/SceneFactory.h"
+#include "economy/MyLevel.h"
+#include "engine/Engine.h"
+#include "engine/gl/GlRenderer.h"
+#include "engine/gl/HeadlessGl.h"
+#include "frame/VexelUtil.h"
+#include "host/HostCallbacks.h"
+#include "hosts/desktop/Png.h"
+#include "screens/PlayerIdentity.h"
+#include "screens/ProfileLayer.h"
+#include "screens/SettingsLayer.h"
+#include "screens/StatsLayer.h"
+#include "tests/core/FakeHost.h"
+
+namespace {
+eng::GlRenderer* Renderer = nullptr;
+int W = 0, H = 0;
+std::string OutDir;
+int Written = 0, Failed = 0;
+FakeHost* Host = nullptr;
+
+void Frames(int n) {
+  for (int i = 0; i < n; i++) {
+    eng::Clock::advance(1.0 / 60);
+    eng::Director::getInstance()->drawFrame();
+  }
+}
+
+template <class T>
+T* Screen() {
+  eng::Scene* s = eng::Director::getInstance()->getRunningScene();
+  return s && !s->getChildren().empty() ? dynamic_cast<T*>(s->getChildren()[0]) : nullptr;
+}
+
+// `dialog`: whether a dialog must be showing, and of which type (-1: none).
+template <class T>
+void Shot(const std::string& name, int dialog = -1) {
+  T* screen = Screen<T>();
+  const bool showing = screen && screen->commonBar->GetDialog()->IsShowing();
+  if (!screen || showing != (dialog >= 0) || (showing && DialogCurrent != dialog)) {
+    std::fprintf(stderr, "profile_shots: %s: the screen on display is not the one meant\n", name.c_str());
+    Failed++;
+    return;
+  }
+  std::vector<uint8_t> pixels;
+  std::string error;
+  std::string path = OutDir + "/" + name + ".png";
+  if (!Renderer->ReadOpaquePixels(0, 0, W, H, &pixels) || !desktop::WritePng(path, W, H, pixels, &error)) {
+    std::fprintf(stderr, "profile_shots: %s not written %s\n", path.c_str(), error.c_str());
+    Failed++;
+    return;
+  }
+  Written++;
+}
+
+void Tap(float x, float y) {
+  eng::TouchDispatcher* t = eng::Director::getInstance()->getTouchDispatcher();
+  t->handleTouchDown(0, x, y);
+  t->handleTouchUp(0, x, y);
+}
+void TapRect(const eng::Rect& r) { Tap(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); }
+
+// A finger drawn up the screen by `pixels` and lifted, then the glide.
+void DragUp(float pixels) {
+  eng::TouchDispatcher* t = eng::Director::getInstance()->getTouchDispatcher();
+  const float x = W / 2.0f, y0 = H * 0.9f;
+  t->handleTouchDown(0, x, y0);
+  for (int i = 1; i <= 20; i++) {
+    t->handleTouchMove(0, x, y0 - pixels * float(i) / 20);
+    Frames(1);
+  }
+  t->handleTouchUp(0, x, y0 - pixels);
+  Frames(120);
+}
+
+MyScrollItem* Item(std::vector<MyScrollItem>& items, int kind, int index = 0) {
+  for (MyScrollItem& i : items)
+    if (i.kind == kind && i.index == index) return &i;
+  return nullptr;
+}
+
+void SetLevel(int level) {
+  MyLevel::SetBalance(BalanceXP, XPLevels[size_t(level - 1)]);
+  Balances[BalanceXP] = XPLevels[size_t(level - 1)];
+  XPLevel = level;
+}
+
+void Open(SceneType type) {
+  Scenes.clear();
+  VexelUtil::NextScene(type, "", TransitionNone);
+  Frames(20);
+}
+
+void Profile() {
+  MyPlayerName = "guest48213";
+  MyAvatar = "m16";
+  SetLevel(1);
+  Open(SceneProfile);
+  Shot<ProfileLayer>("profile_male");
+  ProfileLayer* p = Screen<ProfileLayer>();
+  if (!p) return;
+  Tap(p->listItems[7].rect.origin.x + 10, p->listItems[7].rect.origin.y + 10);
+  Frames(12);
+  Shot<ProfileLayer>("profile_avatar_locked", DialogUnlockFeature);
+  p->commonBar->GetDialog()->SetClickedNo(0);
+  HostCallbacks::DialogOK("!?");
+  Frames(12);
+  Shot<ProfileLayer>("profile_name_refused", DialogInvalidPlayer);
+  p->commonBar->GetDialog()->SetClickedNo(0);
+
+  SetLevel(2);
+  Open(SceneProfile);
+  p = Screen<ProfileLayer>();
+  if (!p) return;
+  HostCallbacks::DialogOK("Raider Queen");
+  TapRect(Item(p->fixedItems, ProfileLayer::KindTab, 1)->rect);
+  Frames(2);
+  Tap(p->listItems[7].rect.origin.x + 10, p->listItems[7].rect.origin.y + 10);  // f8
+  Frames(20);
+  Shot<ProfileLayer>("profile_female_chosen");
+  DragUp(H * 0.6f);
+  Shot<ProfileLayer>("profile_female_scrolled");
+  TapRect(Item(p->fixedItems, ProfileLayer::KindTab, 0)->rect);
+  DragUp(H * 3.0f);
+  Shot<ProfileLayer>("profile_male_end");
+}
+
+void Stats() {
+  Host->prefs.clear();
+  Open(SceneStats);
+  Shot<StatsLayer>("stats_new_player");
+  const std::pair<const char*, int> ints[] = {
+      {"stat_no_games", 41},         {"stat_no_top_1", 17},          {"stat_max_game_score", 312},
+      {"stat_sum_game_score", 6275}, {"stat_word_count", 596},       {"stat_max_word_count", 24},
+      {"stat_sum_length", 2747},     {"stat_max_word_score", 96},    {"stat_max_length", 11},
+      {"stat_max_accuracy", 92},     {"stat_no_word_attempts", 811}, {"stat_sum_winnings", 9350},
+      {"stat_max_winning", 1000},    {"stat_max_xp_earned", 140},    {"stat_sum_xp_earned", 2310},
+      {"stat_min_position", 1},      {"stat_sum_position", 65},
+  };
+  for (const auto& [key, value] : ints) Host->prefs[key] = value;
+  Host->prefs["stat_max_word_score_word"] = std::string("JUKEBOX");
+  Host->prefs["stat_max_length_word"] = std::string("TRANSLATION");
+  Open(SceneStats);
+  Shot<StatsLayer>("stats_seasoned");
+  DragUp(H * 2.0f);
+  Shot<StatsLayer>("stats_seasoned_end");
+}
+
+void Settings() {
+  SetLevel(3);
+  Open(SceneSettings);
+  Shot<SettingsLayer>("settings");
+  SettingsLayer* st = Screen<SettingsLayer>();
+  if (!st) return;
+  TapRect(Item(st->listItems, SettingsLayer::KindEntry, SettingsLayer::EntryStats)->rect);
+  Frames(12);
+  Shot<SettingsLayer>("settings_stats_locked", DialogUnlockFeature);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR\n");
+    return 2;
+  }
+  W = std::atoi(argv[1]);
+  H = std::atoi(argv[2]);
+  OutDir = argv[3];
+  eng::HeadlessGl gl;
+  if (W <= 0 || H <= 0 || !gl.Open(W, H)) {
+    std::fprintf(stderr, "profile_shots: no headless GL context of %dx%d\n", W, H);
+    return 1;
+  }
+  eng::KeepGlDriverLoaded();
+  eng::GlRenderer renderer;
+  if (!renderer.Init()) return 1;
+  Renderer = &renderer;
+  eng::Director* d = eng::Director::getInstance();
+  d->setRenderer(&renderer);
+  d->setWindowSize(W, H);
+  eng::Clock::setManual(true);
+  eng::Clock::setTime({1700000000, 0});
+  eng::FileUtils::setAssetRoot(argv[4]);
+  {
+    FakeHost host;
+    Host = &host;
+    VexelUtil::Init();
+    Profile();
+    Stats();
+    Settings();
+    Scenes.clear();
+    d->reset();
+    Host = nullptr;
+  }
+  renderer.Shutdown();
+  std::printf("profile_shots: %d written, %d failed in %s\n", Written, Failed, OutDir.c_str());
+  return Failed ? 1 : 0;
+}
