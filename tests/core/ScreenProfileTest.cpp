@@ -213,6 +213,23 @@ TEST_F(PlayerScreens, ChoosingAnAvatarIsLockedBelowLevelTwo) {
   EXPECT_NEAR(p->headerAvatar->getContentSize().width * p->headerAvatar->getScaleX(), 170 * MyScaleFull, 0.01f);
 }
 
+TEST_F(PlayerScreens, TheNextJoinRequestCarriesTheNewNameAndAvatar) {
+  SetLevel(2);
+  ProfileLayer* p = Open<ProfileLayer>(SceneProfile);
+  ASSERT_TRUE(p);
+  Frames(10);
+  HostCallbacks::DialogOK("Raider Queen");
+  TapRect(Item(p->fixedItems, ProfileLayer::KindTab, 1)->rect);
+  TapListed(p, *Avatar(p, "f8"));
+  Balances[BalanceCoins] = 300;
+  Balances[BalanceHints] = 8;
+  JoinId = "room:4";
+  VexelUtil::SocketConnect();
+  HostCallbacks::SocketMsg("connected:1.0`1.0");
+  ASSERT_TRUE(host.Last("SocketSendMsg"));
+  EXPECT_EQ(host.Last("SocketSendMsg")->args[0], "4`join_room`raiderqueen`2`f8`300,8");
+}
+
 TEST_F(PlayerScreens, MyStatsIsLockedBelowLevelEightAndBackReturns) {
   VexelUtil::NextScene(SceneSettings, "", TransitionNone);
   Frames(1);
