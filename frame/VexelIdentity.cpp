@@ -3,7 +3,7 @@
 // launch carry them.
 #include "engine/Log.h"
 #include "frame/VexelUtil.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 
 // The length is tested on what was typed and again on what is left after filtering: a typed name of
 // spaces or symbols only would otherwise be stored empty and sent to the server as such.

@@ -1,6 +1,6 @@
 #include "screens/ListScreen.h"
 
-#include "app/DeviceMetrics.h"
+#include "frame/DeviceMetrics.h"
 #include "engine/Director.h"
 #include "engine/Texture.h"
 #include "frame/VexelUtil.h"

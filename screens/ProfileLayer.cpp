@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/DeviceMetrics.h"
+#include "frame/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Action.h"
 #include "engine/ActionEase.h"
 #include "engine/NotificationCenter.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 
 namespace {
 const unsigned HeaderColor = 0x00a2de, TabBarColor = 0x006b8f, GridColor = 0x00475e, NameColor = 0x444444;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/DeviceMetrics.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 
 namespace {

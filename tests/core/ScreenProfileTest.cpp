@@ -4,9 +4,9 @@
 // settings entries and where they lead, and the back button and key.
 #include <gtest/gtest.h>
 
-#include "app/SceneFactory.h"
+#include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SettingsLayer.h"
 #include "screens/StatsLayer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/SceneFactory.h"
+#include "frame/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
@@ -18,7 +18,7 @@
 #include "frame/VexelUtil.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/Png.h"
-#include "screens/PlayerIdentity.h"
+#include "frame/PlayerIdentity.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SettingsLayer.h"
 #include "screens/StatsLayer.h"
