@@ -1,8 +1,8 @@
 #include "screens/ListScreen.h"
 
-#include "frame/DeviceMetrics.h"
 #include "engine/Director.h"
 #include "engine/Texture.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 
 eng::Vec2 ListScreen::At(float x, float topDownY) { return eng::Vec2(x, Height - topDownY); }

@@ -44,6 +44,22 @@ class ListScreen : public eng::Layer, public eng::TouchReceiver, public eng::Key
   MyScrollList scroll;
 
  protected:
+  // The scene factory and the factory of a screen T derived from this.
+  template <class T>
+  static eng::Scene* SceneOf() {
+    eng::Scene* s = eng::Scene::create();
+    s->addChild(CreateOf<T>());
+    return s;
+  }
+  template <class T>
+  static T* CreateOf() {
+    T* l = new T();
+    l->init();
+    l->autorelease();
+    static_cast<ListScreen*>(l)->Build();
+    return l;
+  }
+  virtual void Build() = 0;                      // the screen's content, once, on creation
   static eng::Vec2 At(float x, float topDownY);  // engine point of a top-down position
   // The header picture, the back button (with its item) and the title, into `parent` at z.
   void BuildHeader(eng::Node* parent, const std::string& title, int z);

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "frame/DeviceMetrics.h"
 #include "economy/MyLevel.h"
 #include "engine/Action.h"
 #include "engine/ActionEase.h"
 #include "engine/NotificationCenter.h"
+#include "frame/DeviceMetrics.h"
+#include "frame/PlayerIdentity.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
-#include "frame/PlayerIdentity.h"
 
 namespace {
 const unsigned HeaderColor = 0x00a2de, TabBarColor = 0x006b8f, GridColor = 0x00475e, NameColor = 0x444444;
@@ -19,19 +19,9 @@ const int TabCounts[2] = {AvatarCountMale, AvatarCountFemale};
 constexpr float NameFillsBox = 0.9f;  // a long name shrinks to this share of the box
 }  // namespace
 
-eng::Scene* ProfileLayer::scene() {
-  eng::Scene* s = eng::Scene::create();
-  s->addChild(create());
-  return s;
-}
+eng::Scene* ProfileLayer::scene() { return SceneOf<ProfileLayer>(); }
 
-ProfileLayer* ProfileLayer::create() {
-  auto* l = new ProfileLayer();
-  l->init();
-  l->autorelease();
-  l->Build();
-  return l;
-}
+ProfileLayer* ProfileLayer::create() { return CreateOf<ProfileLayer>(); }
 
 void ProfileLayer::Build() {
   const float s = MyScaleFull;

@@ -44,7 +44,7 @@ class ProfileLayer : public ListScreen {
   float listTop = 0;    // top-down pixels
 
  private:
-  void Build();
+  void Build() override;
   void PerformItem(MyScrollItem* item) override;
   void ShowName();
 };

@@ -13,19 +13,9 @@ const unsigned ScreenColor = 0x00455e, DescriptionColor = 0x8b8b8b;
 MySetting::MySetting(const std::string& title_, const std::string& description_)
     : title(title_), description(description_) {}
 
-eng::Scene* SettingsLayer::scene() {
-  eng::Scene* s = eng::Scene::create();
-  s->addChild(create());
-  return s;
-}
+eng::Scene* SettingsLayer::scene() { return SceneOf<SettingsLayer>(); }
 
-SettingsLayer* SettingsLayer::create() {
-  auto* l = new SettingsLayer();
-  l->init();
-  l->autorelease();
-  l->Build();
-  return l;
-}
+SettingsLayer* SettingsLayer::create() { return CreateOf<SettingsLayer>(); }
 
 void SettingsLayer::Build() {
   const float s = MyScaleFull;

@@ -33,6 +33,6 @@ class SettingsLayer : public ListScreen {
   std::vector<MySetting> entries;
 
  private:
-  void Build();
+  void Build() override;
   void PerformItem(MyScrollItem* item) override;  // runs the entry's action
 };

@@ -23,19 +23,9 @@ float Ratio(const std::string& numeratorKey, const std::string& denominatorKey, 
 }
 }  // namespace
 
-eng::Scene* StatsLayer::scene() {
-  eng::Scene* s = eng::Scene::create();
-  s->addChild(create());
-  return s;
-}
+eng::Scene* StatsLayer::scene() { return SceneOf<StatsLayer>(); }
 
-StatsLayer* StatsLayer::create() {
-  auto* l = new StatsLayer();
-  l->init();
-  l->autorelease();
-  l->Build();
-  return l;
-}
+StatsLayer* StatsLayer::create() { return CreateOf<StatsLayer>(); }
 
 void StatsLayer::AddStat(const std::string& label, const std::string& key, int def) {
   rows.emplace_back(label, VexelUtil::IntToString(VexelUtil::GetPrefInt(key, def)));

@@ -28,6 +28,6 @@ class StatsLayer : public ListScreen {
   std::vector<MyStat> rows;
 
  private:
-  void Build();
+  void Build() override;
   void PerformItem(MyScrollItem*) override {}
 };

@@ -5,38 +5,26 @@
 // recording fake host with a manual clock. Each shot first checks that the screen on display is the
 // one it names, and the program fails when it is not.
 //   profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <typeinfo>
 
-#include "frame/SceneFactory.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
-#include "engine/gl/GlRenderer.h"
-#include "engine/gl/HeadlessGl.h"
+#include "frame/PlayerIdentity.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "host/HostCallbacks.h"
-#include "hosts/desktop/Png.h"
-#include "frame/PlayerIdentity.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SettingsLayer.h"
 #include "screens/StatsLayer.h"
 #include "tests/core/FakeHost.h"
+#include "tests/e2e-game/ShotKit.h"
 
 namespace {
-eng::GlRenderer* Renderer = nullptr;
+ShotKit Kit;
 int W = 0, H = 0;
-std::string OutDir;
-int Written = 0, Failed = 0;
 FakeHost* Host = nullptr;
 
-void Frames(int n) {
-  for (int i = 0; i < n; i++) {
-    eng::Clock::advance(1.0 / 60);
-    eng::Director::getInstance()->drawFrame();
-  }
-}
+void Frames(int n) { ShotKit::Frames(n); }
 
 template <class T>
 T* Screen() {
@@ -50,19 +38,10 @@ void Shot(const std::string& name, int dialog = -1) {
   T* screen = Screen<T>();
   const bool showing = screen && screen->commonBar->GetDialog()->IsShowing();
   if (!screen || showing != (dialog >= 0) || (showing && DialogCurrent != dialog)) {
-    std::fprintf(stderr, "profile_shots: %s: the screen on display is not the one meant\n", name.c_str());
-    Failed++;
+    Kit.Fail(name, "the screen on display is not the one meant");
     return;
   }
-  std::vector<uint8_t> pixels;
-  std::string error;
-  std::string path = OutDir + "/" + name + ".png";
-  if (!Renderer->ReadOpaquePixels(0, 0, W, H, &pixels) || !desktop::WritePng(path, W, H, pixels, &error)) {
-    std::fprintf(stderr, "profile_shots: %s not written %s\n", path.c_str(), error.c_str());
-    Failed++;
-    return;
-  }
-  Written++;
+  Kit.Shot(name);
 }
 
 void Tap(float x, float y) {
@@ -171,28 +150,9 @@ void Settings() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR\n");
-    return 2;
-  }
-  W = std::atoi(argv[1]);
-  H = std::atoi(argv[2]);
-  OutDir = argv[3];
-  eng::HeadlessGl gl;
-  if (W <= 0 || H <= 0 || !gl.Open(W, H)) {
-    std::fprintf(stderr, "profile_shots: no headless GL context of %dx%d\n", W, H);
-    return 1;
-  }
-  eng::KeepGlDriverLoaded();
-  eng::GlRenderer renderer;
-  if (!renderer.Init()) return 1;
-  Renderer = &renderer;
-  eng::Director* d = eng::Director::getInstance();
-  d->setRenderer(&renderer);
-  d->setWindowSize(W, H);
-  eng::Clock::setManual(true);
-  eng::Clock::setTime({1700000000, 0});
-  eng::FileUtils::setAssetRoot(argv[4]);
+  if (!Kit.Open("profile_shots", argc, argv)) return 1;
+  W = Kit.width;
+  H = Kit.height;
   {
     FakeHost host;
     Host = &host;
@@ -201,10 +161,8 @@ int main(int argc, char** argv) {
     Stats();
     Settings();
     Scenes.clear();
-    d->reset();
+    eng::Director::getInstance()->reset();
     Host = nullptr;
   }
-  renderer.Shutdown();
-  std::printf("profile_shots: %d written, %d failed in %s\n", Written, Failed, OutDir.c_str());
-  return Failed ? 1 : 0;
+  return Kit.Close();
 }
