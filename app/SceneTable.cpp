@@ -3,8 +3,11 @@
 #include "app/AppDelegate.h"
 #include "frame/SceneFactory.h"
 #include "screens/GameLayer.h"
+#include "screens/ProfileLayer.h"
 #include "screens/RoomLayer.h"
 #include "screens/ScoresLayer.h"
+#include "screens/SettingsLayer.h"
+#include "screens/StatsLayer.h"
 
 namespace {
 struct SceneRow {
@@ -13,9 +16,8 @@ struct SceneRow {
 };
 
 const SceneRow SceneTable[] = {
-    {SceneRoom, RoomLayer::scene},
-    {SceneGame, GameLayer::scene},
-    {SceneScores, ScoresLayer::scene},
+    {SceneRoom, RoomLayer::scene},         {SceneGame, GameLayer::scene},       {SceneScores, ScoresLayer::scene},
+    {SceneSettings, SettingsLayer::scene}, {SceneProfile, ProfileLayer::scene}, {SceneStats, StatsLayer::scene},
 };
 }  // namespace
 

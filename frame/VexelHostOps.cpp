@@ -13,10 +13,12 @@ InputType InputCurrent = InputPlayerName;
 bool IsPurchaseOn = false;
 std::string SKU_LAST;
 
-// Deployment settings: the game's web server and content store. Nothing in the game calls them yet.
-std::string AWS_SERVER = "http://127.0.0.1:8080/";
-std::string AWS_S3 = "http://127.0.0.1:8080/content/";
+// Deployment settings. The web server and the content store are the game server's own HTTP side; the
+// host sets them from the address it connects to (SetWebBases), and these are the server's default one.
+std::string AWS_SERVER = "http://127.0.0.1:8765/api/";
+std::string AWS_S3 = "http://127.0.0.1:8765/content/";
 std::map<std::string, long> MyDownloads;
+std::string FanPageURL = "https://www.facebook.com/glyphraiders";
 
 // The cache-busting parameter of a download is below this.
 static constexpr long NoCacheRange = 100000;
@@ -116,4 +118,37 @@ void VexelUtil::DownloadFileResult(const std::string& url, const std::string& lo
   (void)extra;
   std::string name = StrReplace(url, AWS_S3, "");
   PostNotification("on_download_file", name + "|" + localPath + "|" + (success ? "S" : "F"), true);
+}
+
+// Only the scheme and the authority (host and port) of the game server's address are kept: its path
+// and query (the session secret travels there) never reach the web addresses or the log.
+bool VexelUtil::WebBaseOf(const std::string& gameServerUrl, std::string* base) {
+  std::string scheme;
+  size_t start = 0;
+  if (gameServerUrl.rfind("ws://", 0) == 0) {
+    scheme = "http://";
+    start = 5;
+  } else if (gameServerUrl.rfind("wss://", 0) == 0) {
+    scheme = "https://";
+    start = 6;
+  } else {
+    return false;
+  }
+  size_t end = gameServerUrl.find_first_of("/?#", start);
+  std::string authority = gameServerUrl.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (authority.empty() || authority.find_first_of("@ \t\r\n") != std::string::npos) return false;
+  *base = scheme + authority;
+  return true;
+}
+
+bool VexelUtil::SetWebBases(const std::string& gameServerUrl) {
+  std::string base;
+  if (!WebBaseOf(gameServerUrl, &base)) {
+    eng::log("web bases: not a game server address, kept %s", AWS_SERVER.c_str());
+    return false;
+  }
+  AWS_SERVER = base + "/api/";
+  AWS_S3 = base + "/content/";
+  eng::log("web bases %s %s", AWS_SERVER.c_str(), AWS_S3.c_str());
+  return true;
 }

@@ -145,12 +145,30 @@ class VexelUtil {
   // The first feature in key order with levelBefore < level <= levelAfter; "" when none.
   static std::string FeatureNewlyUnlocked(int levelBefore, int levelAfter);
 
+  // --- where the web server and the content store are: AWS_SERVER = base + "/api/", AWS_S3 = base +
+  // "/content/", the base being the game server's own address over http:// (ws://) or https:// (wss://).
+  // false, nothing changed, for an address that is not ws:// or wss:// with a host.
+  static bool SetWebBases(const std::string& gameServerUrl);
+  static bool WebBaseOf(const std::string& gameServerUrl, std::string* base);
+
   // --- connection and player identity, owned by the connection layer and the profile
   static void SocketConnect();
   static void SocketDisconnect(bool forgetRoom);
   static void HandleGenericSocketMsg(const std::string& message);
   static void GetMyPlayer();
+  // The name a typed text becomes (StrSafe), or "" when it is refused: typed outside 3..14 bytes, or
+  // shorter than 3 once filtered.
+  static std::string PlayerNameFromTyped(const std::string& typed);
+  // Renames the player (MyPlayerName, "player_name"); false, nothing changed, when refused.
+  static bool SetMyPlayerName(const std::string& typed);
+  static bool IsAvatarId(const std::string& id);  // "m1".."m75", "f1".."f40", no leading zeros
+  // Changes the avatar (MyAvatar, "avatar"); false, nothing changed, for anything but an avatar id.
+  static bool SetMyAvatar(const std::string& id);
 };
+
+// --- limits of the player's identity
+inline constexpr size_t PlayerNameMinBytes = 3, PlayerNameMaxBytes = 14;
+inline constexpr int AvatarCountMale = 75, AvatarCountFemale = 40;
 
 // --- text table
 extern std::map<std::string, std::string> MyStrings;
@@ -176,3 +194,4 @@ extern std::string SKU_LAST;  // the product of the purchase launched last
 extern std::string AWS_SERVER;
 extern std::string AWS_S3;
 extern std::map<std::string, long> MyDownloads;  // name -> time before which it is not fetched again
+extern std::string FanPageURL;                   // the game's fan page, opened from the settings

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Renders the game and results screens' named screenshots headless at 1080x1920 and 540x960 into BUILD/shots/WxH.
+# Renders the named screenshots of every screen headless at 1080x1920 and 540x960 into BUILD/shots/WxH.
 #   tools/shots.sh [BUILD_DIR]   (default build/default; the build must be configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build/default}
-cmake --build "$BUILD" --target game_shots lobby_shots results_shots assets
+cmake --build "$BUILD" --target game_shots lobby_shots results_shots profile_shots assets
 for size in 1080x1920 540x960; do
   out="$BUILD/shots/$size"
   mkdir -p "$out"
@@ -12,4 +12,6 @@ for size in 1080x1920 540x960; do
     "$BUILD/tests/e2e-game/game_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
   MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null "$BUILD/tests/e2e-game/lobby_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
   MESA_GLES_VERSION_OVERRIDE=2.0 "$BUILD/tests/e2e-game/results_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
+  MESA_GLES_VERSION_OVERRIDE=2.0 ALSOFT_DRIVERS=null \
+    "$BUILD/tests/e2e-game/profile_shots" "${size%x*}" "${size#*x}" "$out" "$BUILD/assets"
 done
