@@ -1,0 +1,342 @@
+#include "hosts/web/WebBridge.h"
+
+#include <emscripten.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "economy/MyLevel.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "host/HostCallbacks.h"
+
+namespace {
+
+// localStorage is synchronous: setItem has written the value when it returns. A browser that refuses
+// storage (private modes, a full quota) answers false; the value then lives for this page only.
+EM_JS(int, StorageSet, (const char* key, const char* value), {
+  try {
+    localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// The stored value (malloc'd, the caller frees it) or null when there is none.
+EM_JS(char*, StorageGet, (const char* key), {
+  let v = null;
+  try {
+    v = localStorage.getItem(UTF8ToString(key));
+  } catch (e) {
+  }
+  if (v == null) return 0;
+  const n = lengthBytesUTF8(v) + 1;
+  const p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
+// Every key of the install with its stored value, as JSON (malloc'd).
+EM_JS(char*, StorageAll, (const char* prefix), {
+  const pre = UTF8ToString(prefix);
+  const all = {};
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i);
+      if (k.startsWith(pre)) all[k.substring(pre.length)] = localStorage.getItem(k);
+    }
+  } catch (e) {
+  }
+  const s = JSON.stringify(all);
+  const n = lengthBytesUTF8(s) + 1;
+  const p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+
+EM_JS(void, PageOpenTab, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+EM_JS(void, PageToast, (const char* text), { GlyphPage.toast(UTF8ToString(text)); });
+EM_JS(void, PageAdvert, (), { GlyphPage.advert(); });
+EM_JS(void, PageInputBox, (const char* title, const char* text, const char* current),
+      { GlyphPage.inputBox(UTF8ToString(title), UTF8ToString(text), UTF8ToString(current)); });
+EM_JS(void, PageAskPurchase, (const char* sku, const char* price),
+      { GlyphPage.askPurchase(UTF8ToString(sku), UTF8ToString(price)); });
+EM_JS(void, PageVibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
+
+// Memory preferences for a page whose storage is refused.
+std::map<std::string, std::string>& Fallback() {
+  static auto* values = new std::map<std::string, std::string>();
+  return *values;
+}
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+}  // namespace
+
+void WebBridge::Open(WebBilling billing, const std::string& serverUrl) {
+  billing_ = billing;
+  socket_.Configure(
+      serverUrl, [this] { return GetPrefString(WebSocketService::SessionKey, ""); },
+      [this](const std::string& secret) { SetPrefString(WebSocketService::SessionKey, secret); });
+}
+
+void WebBridge::ReportPrices() {
+  // The sandbox store sells every product at the game's own list price, under the ids a real store uses.
+  std::string report;
+  std::vector<std::string> skus;
+  for (const MyStorePackage* p : StorePackages) skus.push_back(p->sku);
+  skus.push_back(SKU_EXTRA_TIME);
+  for (const std::string& sku : skus) {
+    auto price = IABPriceDefault.find(sku);
+    if (price == IABPriceDefault.end()) continue;
+    if (!report.empty()) report += "~";
+    report += "qb." + sku + "`" + price->second;
+  }
+  HostCallbacks::IABInfo(report);
+}
+
+void WebBridge::Record(const char* op, std::vector<std::string> args) {
+  if (calls_.size() >= MaxRecordedCalls) calls_.erase(calls_.begin());
+  args.insert(args.begin(), op);
+  calls_.push_back(std::move(args));
+}
+
+std::string WebBridge::TakeCallsJson() {
+  nlohmann::json out = calls_;
+  calls_.clear();
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string WebBridge::PrefsJson() {
+  char* all = StorageAll(PrefPrefix);
+  nlohmann::json prefs = nlohmann::json::parse(all ? all : "{}", nullptr, false);
+  std::free(all);
+  if (!prefs.is_object()) prefs = nlohmann::json::object();
+  for (const auto& [key, value] : Fallback()) prefs[key.substr(std::string(PrefPrefix).size())] = value;
+  if (prefs.contains(WebSocketService::SessionKey)) prefs[WebSocketService::SessionKey] = "(set)";
+  return prefs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// --- preferences: not recorded
+bool WebBridge::ReadPref(const std::string& key, char type, std::string* value) {
+  std::string full = PrefPrefix + key;
+  std::string stored;
+  if (char* v = StorageGet(full.c_str())) {
+    stored = v;
+    std::free(v);
+  } else {
+    auto it = Fallback().find(full);
+    if (it == Fallback().end()) return false;
+    stored = it->second;
+  }
+  if (stored.size() < 2 || stored[0] != type || stored[1] != ':') return false;
+  *value = stored.substr(2);
+  return true;
+}
+
+void WebBridge::WritePref(const std::string& key, char type, const std::string& value) {
+  std::string full = PrefPrefix + key;
+  std::string stored = std::string(1, type) + ":" + value;
+  if (StorageSet(full.c_str(), stored.c_str())) {
+    Fallback().erase(full);
+    return;
+  }
+  static bool told = false;
+  if (!told) eng::log("host storage refused: preferences last for this page only");
+  told = true;
+  Fallback()[full] = stored;
+}
+
+std::string WebBridge::GetPrefString(const std::string& key, const std::string& def) {
+  std::string v;
+  return ReadPref(key, 's', &v) ? v : def;
+}
+int WebBridge::GetPrefInt(const std::string& key, int def) {
+  std::string v;
+  if (!ReadPref(key, 'i', &v)) return def;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 10);
+  return end != v.c_str() && !*end && n >= INT32_MIN && n <= INT32_MAX ? int(n) : def;
+}
+bool WebBridge::GetPrefBool(const std::string& key, bool def) {
+  std::string v;
+  if (!ReadPref(key, 'b', &v)) return def;
+  return v == "true" ? true : v == "false" ? false : def;
+}
+float WebBridge::GetPrefFloat(const std::string& key, float def) {
+  std::string v;
+  if (!ReadPref(key, 'f', &v)) return def;
+  char* end = nullptr;
+  float f = std::strtof(v.c_str(), &end);
+  return end != v.c_str() && !*end && std::isfinite(f) ? f : def;
+}
+void WebBridge::SetPrefString(const std::string& key, const std::string& value) { WritePref(key, 's', value); }
+void WebBridge::SetPrefInt(const std::string& key, int value) { WritePref(key, 'i', std::to_string(value)); }
+void WebBridge::SetPrefBool(const std::string& key, bool value) { WritePref(key, 'b', Bool(value)); }
+void WebBridge::SetPrefFloat(const std::string& key, float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", double(value));
+  WritePref(key, 'f', text);
+}
+
+// --- store page and links: a new tab
+void WebBridge::GoToGooglePlayLink(const std::string& app) {
+  Record("GoToGooglePlayLink", {app});
+  PageOpenTab(StorePageUrl);
+}
+
+void WebBridge::OpenURL(const std::string& url) {
+  Record("OpenURL", {url});
+  // Only web addresses: a javascript: or data: address would run in the page.
+  if (!IsWebAddress(url)) {
+    eng::log("host refused to open a non-web address");
+    return;
+  }
+  PageOpenTab(url.c_str());
+}
+
+// --- reminders: a page cannot wake a closed tab; the request is recorded and logged
+void WebBridge::ScheduleNotification(int seconds) {
+  Record("ScheduleNotification", {std::to_string(seconds)});
+  eng::log("host reminder in %d s (not shown by the browser build)", seconds);
+}
+void WebBridge::CancelNotification() { Record("CancelNotification"); }
+void WebBridge::CancelPendingNotification() { Record("CancelPendingNotification"); }
+
+// --- properties, photos, files, downloads: none on the web
+std::string WebBridge::GetProp(const std::string& name) {
+  Record("GetProp", {name});
+  return "";
+}
+void WebBridge::InAppBillingInit() { Record("InAppBillingInit"); }
+void WebBridge::GoToWebView() { Record("GoToWebView"); }
+void WebBridge::GetPhoto(bool camera, const std::string& folder, const std::string& name) {
+  Record("GetPhoto", {Bool(camera), folder, name});
+}
+void WebBridge::SharePhoto(const std::string& path, const std::string& subject, const std::string& text) {
+  Record("SharePhoto", {path, subject, text});
+}
+bool WebBridge::CheckFileExists(const std::string& path) {
+  Record("CheckFileExists", {path});
+  return false;
+}
+std::string WebBridge::GetFileLength(const std::string& path) {
+  Record("GetFileLength", {path});
+  return "0";
+}
+std::string WebBridge::GetFileLengthRaw(const std::string& path) {
+  Record("GetFileLengthRaw", {path});
+  return "0";
+}
+void WebBridge::CopyFile(const std::string& from, const std::string& to) { Record("CopyFile", {from, to}); }
+void WebBridge::DeleteFile(const std::string& path) { Record("DeleteFile", {path}); }
+void WebBridge::EnsureDirectory(const std::string& path) { Record("EnsureDirectory", {path}); }
+void WebBridge::EnsureNoMedia(const std::string& path) { Record("EnsureNoMedia", {path}); }
+void WebBridge::ExecuteUrl(const std::string& tag, const std::string& url) { Record("ExecuteUrl", {tag, url}); }
+void WebBridge::DownloadFile(const std::string& url, const std::string& localPath) {
+  Record("DownloadFile", {url, localPath});
+}
+bool WebBridge::CheckAppInstalled(const std::string& package) {
+  Record("CheckAppInstalled", {package});
+  return false;
+}
+
+// --- the game-server connection
+void WebBridge::SocketConnect() {
+  Record("SocketConnect");
+  socket_.Connect();
+}
+void WebBridge::SocketDisconnect() {
+  Record("SocketDisconnect");
+  socket_.Disconnect();
+}
+void WebBridge::SocketSendMsg(const std::string& message) {
+  Record("SocketSendMsg", {message});
+  socket_.Send(message);
+}
+
+// --- billing sandbox
+void WebBridge::Answer(bool approved) {
+  // The answer reaches the core on a later frame, as a store's would.
+  std::string result = approved ? "qb." + purchaseSku_ : "Error";
+  purchaseSku_.clear();
+  eng::log("billing sandbox answers %s", result.c_str());
+  eng::MainThreadQueue::post([result] { HostCallbacks::IABCallback(result); });
+}
+
+void WebBridge::LaunchPurchase(const std::string& sku) {
+  Record("LaunchPurchase", {sku});
+  if (!purchaseSku_.empty()) {
+    eng::log("billing sandbox is still asking about %s: %s declined", purchaseSku_.c_str(), sku.c_str());
+    eng::MainThreadQueue::post([] { HostCallbacks::IABCallback("Error"); });
+    return;
+  }
+  purchaseSku_ = sku;
+  if (billing_ != WebBilling::Ask) return Answer(billing_ == WebBilling::Approve);
+  auto price = IABPriceDefault.find(sku);
+  PageAskPurchase(sku.c_str(), price == IABPriceDefault.end() ? "" : price->second.c_str());
+}
+
+void WebBridge::PurchaseAnswered(bool approved) {
+  if (purchaseSku_.empty()) return;  // nothing was asked
+  Answer(approved);
+}
+
+// --- activity services
+void WebBridge::AnalyticsRecordView(const std::string& view) {
+  Record("AnalyticsRecordView", {view});
+  eng::log("analytics view %s", view.c_str());
+}
+void WebBridge::AnalyticsRecordEvent(const std::string& event) {
+  Record("AnalyticsRecordEvent", {event});
+  eng::log("analytics event %s", event.c_str());
+}
+void WebBridge::ShowInterstitial() {
+  Record("ShowInterstitial");
+  PageAdvert();
+}
+void WebBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
+  Record("ShowInputBox", {title, text, current});
+  PageInputBox(title.c_str(), text.c_str(), current.c_str());
+}
+void WebBridge::ShowToast(const std::string& text) {
+  Record("ShowToast", {text});
+  PageToast(text.c_str());
+}
+void WebBridge::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
+                             bool password, bool numeric, bool capitalise, bool autoCorrect) {
+  Record("ShowKeyboard", {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height), text,
+                          Bool(multiLine), Bool(password), Bool(numeric), Bool(capitalise), Bool(autoCorrect)});
+  keyboardText_ = text;
+}
+void WebBridge::AddKeyboardText(const std::string& text) {
+  Record("AddKeyboardText", {text});
+  keyboardText_ += text;
+}
+void WebBridge::HideKeyboard(bool clear, bool notify) {
+  Record("HideKeyboard", {Bool(clear), Bool(notify)});
+  if (clear) keyboardText_.clear();
+}
+std::string WebBridge::GetKeyboardText() {
+  Record("GetKeyboardText");
+  return keyboardText_;
+}
+void WebBridge::ShowGPlus() { Record("ShowGPlus"); }
+void WebBridge::HideGPlus() { Record("HideGPlus"); }
+void WebBridge::RequestAd() { Record("RequestAd"); }
+void WebBridge::AnimateAd(bool show, int x, int y) {
+  Record("AnimateAd", {Bool(show), std::to_string(x), std::to_string(y)});
+}
+void WebBridge::Vibrate(int milliseconds, int strength) {
+  Record("Vibrate", {std::to_string(milliseconds), std::to_string(strength)});
+  PageVibrate(milliseconds);
+}
+void WebBridge::SetIsGooglePlay(bool value) { Record("SetIsGooglePlay", {Bool(value)}); }
