@@ -103,16 +103,18 @@ void WebBridge::ReportPrices() {
   HostCallbacks::IABInfo(report);
 }
 
-void WebBridge::Record(const char* op, std::vector<std::string> args) {
-  if (calls_.size() >= MaxRecordedCalls) calls_.erase(calls_.begin());
-  args.insert(args.begin(), op);
-  calls_.push_back(std::move(args));
+std::string WebBridge::TakeCallsJson() {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Call& call : Take()) {
+    nlohmann::json one = {call.op};
+    for (const std::string& arg : call.args) one.push_back(arg);
+    out.push_back(std::move(one));
+  }
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string WebBridge::TakeCallsJson() {
-  nlohmann::json out = calls_;
-  calls_.clear();
-  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void WebBridge::TrimCalls() {
+  if (calls.size() > MaxRecordedCalls) calls.erase(calls.begin(), calls.end() - MaxRecordedCalls / 2);
 }
 
 std::string WebBridge::PrefsJson() {
@@ -189,12 +191,12 @@ void WebBridge::SetPrefFloat(const std::string& key, float value) {
 
 // --- store page and links: a new tab
 void WebBridge::GoToGooglePlayLink(const std::string& app) {
-  Record("GoToGooglePlayLink", {app});
+  RecordingBridge::GoToGooglePlayLink(app);
   PageOpenTab(StorePageUrl);
 }
 
 void WebBridge::OpenURL(const std::string& url) {
-  Record("OpenURL", {url});
+  RecordingBridge::OpenURL(url);
   // Only web addresses: a javascript: or data: address would run in the page.
   if (!IsWebAddress(url)) {
     eng::log("host refused to open a non-web address");
@@ -203,63 +205,24 @@ void WebBridge::OpenURL(const std::string& url) {
   PageOpenTab(url.c_str());
 }
 
-// --- reminders: a page cannot wake a closed tab; the request is recorded and logged
+// --- reminders: a page cannot wake a closed tab; the request is recorded and logged. Files, photos and
+// properties are the recording bridge's: a web install has none.
 void WebBridge::ScheduleNotification(int seconds) {
-  Record("ScheduleNotification", {std::to_string(seconds)});
+  RecordingBridge::ScheduleNotification(seconds);
   eng::log("host reminder in %d s (not shown by the browser build)", seconds);
-}
-void WebBridge::CancelNotification() { Record("CancelNotification"); }
-void WebBridge::CancelPendingNotification() { Record("CancelPendingNotification"); }
-
-// --- properties, photos, files, downloads: none on the web
-std::string WebBridge::GetProp(const std::string& name) {
-  Record("GetProp", {name});
-  return "";
-}
-void WebBridge::InAppBillingInit() { Record("InAppBillingInit"); }
-void WebBridge::GoToWebView() { Record("GoToWebView"); }
-void WebBridge::GetPhoto(bool camera, const std::string& folder, const std::string& name) {
-  Record("GetPhoto", {Bool(camera), folder, name});
-}
-void WebBridge::SharePhoto(const std::string& path, const std::string& subject, const std::string& text) {
-  Record("SharePhoto", {path, subject, text});
-}
-bool WebBridge::CheckFileExists(const std::string& path) {
-  Record("CheckFileExists", {path});
-  return false;
-}
-std::string WebBridge::GetFileLength(const std::string& path) {
-  Record("GetFileLength", {path});
-  return "0";
-}
-std::string WebBridge::GetFileLengthRaw(const std::string& path) {
-  Record("GetFileLengthRaw", {path});
-  return "0";
-}
-void WebBridge::CopyFile(const std::string& from, const std::string& to) { Record("CopyFile", {from, to}); }
-void WebBridge::DeleteFile(const std::string& path) { Record("DeleteFile", {path}); }
-void WebBridge::EnsureDirectory(const std::string& path) { Record("EnsureDirectory", {path}); }
-void WebBridge::EnsureNoMedia(const std::string& path) { Record("EnsureNoMedia", {path}); }
-void WebBridge::ExecuteUrl(const std::string& tag, const std::string& url) { Record("ExecuteUrl", {tag, url}); }
-void WebBridge::DownloadFile(const std::string& url, const std::string& localPath) {
-  Record("DownloadFile", {url, localPath});
-}
-bool WebBridge::CheckAppInstalled(const std::string& package) {
-  Record("CheckAppInstalled", {package});
-  return false;
 }
 
 // --- the game-server connection
 void WebBridge::SocketConnect() {
-  Record("SocketConnect");
+  RecordingBridge::SocketConnect();
   socket_.Connect();
 }
 void WebBridge::SocketDisconnect() {
-  Record("SocketDisconnect");
+  RecordingBridge::SocketDisconnect();
   socket_.Disconnect();
 }
 void WebBridge::SocketSendMsg(const std::string& message) {
-  Record("SocketSendMsg", {message});
+  RecordingBridge::SocketSendMsg(message);
   socket_.Send(message);
 }
 
@@ -273,7 +236,7 @@ void WebBridge::Answer(bool approved) {
 }
 
 void WebBridge::LaunchPurchase(const std::string& sku) {
-  Record("LaunchPurchase", {sku});
+  RecordingBridge::LaunchPurchase(sku);
   if (!purchaseSku_.empty()) {
     eng::log("billing sandbox is still asking about %s: %s declined", purchaseSku_.c_str(), sku.c_str());
     eng::MainThreadQueue::post([] { HostCallbacks::IABCallback("Error"); });
@@ -292,51 +255,43 @@ void WebBridge::PurchaseAnswered(bool approved) {
 
 // --- activity services
 void WebBridge::AnalyticsRecordView(const std::string& view) {
-  Record("AnalyticsRecordView", {view});
+  RecordingBridge::AnalyticsRecordView(view);
   eng::log("analytics view %s", view.c_str());
 }
 void WebBridge::AnalyticsRecordEvent(const std::string& event) {
-  Record("AnalyticsRecordEvent", {event});
+  RecordingBridge::AnalyticsRecordEvent(event);
   eng::log("analytics event %s", event.c_str());
 }
 void WebBridge::ShowInterstitial() {
-  Record("ShowInterstitial");
+  RecordingBridge::ShowInterstitial();
   PageAdvert();
 }
 void WebBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
-  Record("ShowInputBox", {title, text, current});
+  RecordingBridge::ShowInputBox(title, text, current);
   PageInputBox(title.c_str(), text.c_str(), current.c_str());
 }
 void WebBridge::ShowToast(const std::string& text) {
-  Record("ShowToast", {text});
+  RecordingBridge::ShowToast(text);
   PageToast(text.c_str());
 }
 void WebBridge::ShowKeyboard(int x, int y, int width, int height, const std::string& text, bool multiLine,
                              bool password, bool numeric, bool capitalise, bool autoCorrect) {
-  Record("ShowKeyboard", {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height), text,
-                          Bool(multiLine), Bool(password), Bool(numeric), Bool(capitalise), Bool(autoCorrect)});
+  RecordingBridge::ShowKeyboard(x, y, width, height, text, multiLine, password, numeric, capitalise, autoCorrect);
   keyboardText_ = text;
 }
 void WebBridge::AddKeyboardText(const std::string& text) {
-  Record("AddKeyboardText", {text});
+  RecordingBridge::AddKeyboardText(text);
   keyboardText_ += text;
 }
 void WebBridge::HideKeyboard(bool clear, bool notify) {
-  Record("HideKeyboard", {Bool(clear), Bool(notify)});
+  RecordingBridge::HideKeyboard(clear, notify);
   if (clear) keyboardText_.clear();
 }
 std::string WebBridge::GetKeyboardText() {
-  Record("GetKeyboardText");
+  RecordingBridge::GetKeyboardText();
   return keyboardText_;
 }
-void WebBridge::ShowGPlus() { Record("ShowGPlus"); }
-void WebBridge::HideGPlus() { Record("HideGPlus"); }
-void WebBridge::RequestAd() { Record("RequestAd"); }
-void WebBridge::AnimateAd(bool show, int x, int y) {
-  Record("AnimateAd", {Bool(show), std::to_string(x), std::to_string(y)});
-}
 void WebBridge::Vibrate(int milliseconds, int strength) {
-  Record("Vibrate", {std::to_string(milliseconds), std::to_string(strength)});
+  RecordingBridge::Vibrate(milliseconds, strength);
   PageVibrate(milliseconds);
 }
-void WebBridge::SetIsGooglePlay(bool value) { Record("SetIsGooglePlay", {Bool(value)}); }

@@ -3,18 +3,19 @@
 // the call returns); links open in a new tab (web addresses only); the store is a sandbox that asks
 // in the page; toasts, the advertisement placeholder and the input box are drawn by the page over the
 // canvas; the socket operations go to the WebSocket service. Every operation except the preference
-// accessors is recorded, in order, for the page's test hooks.
+// accessors is recorded (RecordingBridge), in order, for the page's test hooks; this class overrides
+// only the operations a web install performs.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/HostBridge.h"
+#include "hosts/services/RecordingBridge.h"
 #include "hosts/web/WebSocketService.h"
 
 enum class WebBilling { Approve, Decline, Ask };
 
-class WebBridge final : public HostBridge {
+class WebBridge final : public RecordingBridge {
  public:
   static constexpr size_t MaxRecordedCalls = 2048;     // older calls are dropped
   static constexpr const char* PrefPrefix = "glyph.";  // localStorage keys of the install
@@ -28,6 +29,8 @@ class WebBridge final : public HostBridge {
   WebSocketService& Socket() { return socket_; }
   // The calls recorded since the last take, as a JSON array of [op, args...].
   std::string TakeCallsJson();
+  // Keeps the record within MaxRecordedCalls in a long session nobody reads it in.
+  void TrimCalls();
   // Every preference of the install as a JSON object (the session secret masked).
   std::string PrefsJson();
 
@@ -44,30 +47,10 @@ class WebBridge final : public HostBridge {
   void GoToGooglePlayLink(const std::string& app) override;
   void OpenURL(const std::string& url) override;
   void ScheduleNotification(int seconds) override;
-  void CancelNotification() override;
-  void CancelPendingNotification() override;
-  std::string GetProp(const std::string& name) override;
-  void InAppBillingInit() override;
-  void GoToWebView() override;
-  void GetPhoto(bool camera, const std::string& folder, const std::string& name) override;
-  void SharePhoto(const std::string& path, const std::string& subject, const std::string& text) override;
-  bool CheckFileExists(const std::string& path) override;
-  std::string GetFileLength(const std::string& path) override;
-  std::string GetFileLengthRaw(const std::string& path) override;
-  void CopyFile(const std::string& from, const std::string& to) override;
-  void DeleteFile(const std::string& path) override;
-  void EnsureDirectory(const std::string& path) override;
-  void EnsureNoMedia(const std::string& path) override;
-  void ExecuteUrl(const std::string& tag, const std::string& url) override;
-  void DownloadFile(const std::string& url, const std::string& localPath) override;
-  bool CheckAppInstalled(const std::string& package) override;
-
   void SocketConnect() override;
   void SocketDisconnect() override;
   void SocketSendMsg(const std::string& message) override;
-
   void LaunchPurchase(const std::string& sku) override;
-
   void AnalyticsRecordView(const std::string& view) override;
   void AnalyticsRecordEvent(const std::string& event) override;
   void ShowInterstitial() override;
@@ -78,24 +61,17 @@ class WebBridge final : public HostBridge {
   void AddKeyboardText(const std::string& text) override;
   void HideKeyboard(bool clear, bool notify) override;
   std::string GetKeyboardText() override;
-  void ShowGPlus() override;
-  void HideGPlus() override;
-  void RequestAd() override;
-  void AnimateAd(bool show, int x, int y) override;
   void Vibrate(int milliseconds, int strength) override;
-  void SetIsGooglePlay(bool value) override;
 
  private:
   // Values are stored with their type in front ("i:", "b:", "f:", "s:"), so a read under another type
   // answers the default as the desktop store does.
   bool ReadPref(const std::string& key, char type, std::string* value);
   void WritePref(const std::string& key, char type, const std::string& value);
-  void Record(const char* op, std::vector<std::string> args = {});
   void Answer(bool approved);
 
   WebBilling billing_ = WebBilling::Ask;
   WebSocketService socket_;
-  std::vector<std::vector<std::string>> calls_;
   std::string keyboardText_;
   std::string purchaseSku_;  // the purchase the page is asking about
 };

@@ -172,6 +172,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 void Frame() {
   double start = emscripten_get_now();
   P.bridge.Socket().Pump(start / 1000.0);
+  P.bridge.TrimCalls();
   eng::Director::getInstance()->drawFrame();
   P.frameMs[P.frames % FrameSamples] = emscripten_get_now() - start;
   if (P.frames++ == 0) {
