@@ -1,15 +1,14 @@
 #include "engine/Texture.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
-#include <png.h>
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/ImageCodecs.h"
 #include "engine/Log.h"
+#ifdef GLYPH_WEB
+#include "engine/web/WebAssets.h"
+#endif
 
 namespace eng {
 namespace {
@@ -24,126 +23,15 @@ void Premultiply(std::vector<uint8_t>& rgba) {
   }
 }
 
-// libpng's simplified API reports errors by result, without longjmp through our frames.
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    *error = std::string("png: ") + image.message;
-    return false;
-  }
-  if (image.width == 0 || image.height == 0 || image.width > unsigned(Image::MaxSide) ||
-      image.height > unsigned(Image::MaxSide)) {
-    *error = "png: picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " refused";
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    *error = std::string("png: ") + image.message;
-    png_image_free(&image);
-    return false;
-  }
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgba = std::move(pixels);
-  return true;
-}
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  bool damaged;  // a warning: libjpeg would fill the missing part with grey
-};
-
-void JpegFail(j_common_ptr info) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, err->message);
-  std::longjmp(err->jump, 1);
-}
-
-void JpegMessage(j_common_ptr info, int level) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  if (level < 0 && !err->damaged) {
-    err->damaged = true;
-    (*info->err->format_message)(info, err->message);
-  }
-}
-
-// libjpeg reports fatal errors through longjmp; this frame holds only trivially destructible
-// state between setjmp and the jump, and the rows go into a buffer owned by the caller.
-bool DecodeJpegRows(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* w, int* h, char* message) {
-  jpeg_decompress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegMessage;
-  err.message[0] = 0;
-  err.damaged = false;
-  if (setjmp(err.jump)) {
-    std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_width > unsigned(Image::MaxSide) ||
-      info.output_height > unsigned(Image::MaxSide) || info.output_components != 3) {
-    std::snprintf(message, JMSG_LENGTH_MAX, "picture of %ux%u refused", info.output_width, info.output_height);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  *w = int(info.output_width);
-  *h = int(info.output_height);
-  rgb->resize(size_t(*w) * size_t(*h) * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = rgb->data() + size_t(info.output_scanline) * size_t(*w) * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  if (err.damaged) {
-    std::snprintf(message, JMSG_LENGTH_MAX, "damaged data (%s)", err.message);
-    return false;
-  }
-  return true;
-}
-
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error) {
-  std::vector<uint8_t> rgb;
-  int w = 0, h = 0;
-  char message[JMSG_LENGTH_MAX];
-  if (!DecodeJpegRows(data, size, &rgb, &w, &h, message)) {
-    *error = std::string("jpeg: ") + message;
-    return false;
-  }
-  out->width = w;
-  out->height = h;
-  out->rgba.resize(size_t(w) * size_t(h) * 4);
-  for (size_t i = 0, n = size_t(w) * size_t(h); i < n; i++) {
-    out->rgba[i * 4] = rgb[i * 3];
-    out->rgba[i * 4 + 1] = rgb[i * 3 + 1];
-    out->rgba[i * 4 + 2] = rgb[i * 3 + 2];
-    out->rgba[i * 4 + 3] = 255;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Image::decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   bool ok;
   if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0) {
-    ok = DecodePng(data, size, out, error);
+    ok = ImageCodecs::DecodePng(data, size, out, error);
   } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
-    ok = DecodeJpeg(data, size, out, error);
+    ok = ImageCodecs::DecodeJpeg(data, size, out, error);
   } else {
     *error = size == 0 ? "empty file" : "not a PNG or JPEG file";
     ok = false;
@@ -177,6 +65,29 @@ Texture* Texture::createBorrowed(TextureId id, int width, int height) {
   return t;
 }
 
+Texture* Texture::createPlaceholder(int width, int height) {
+  static const uint8_t Clear[4] = {0, 0, 0, 0};
+  Texture* t = createWithData(1, 1, Clear);
+  if (t) {
+    t->width_ = width;
+    t->height_ = height;
+  }
+  return t;
+}
+
+bool Texture::replaceData(int width, int height, const uint8_t* rgba) {
+  Renderer* r = Director::getInstance()->getRenderer();
+  TextureId id = r->CreateTexture(width, height, rgba);
+  if (id == 0) return false;
+  if (owned_ && id_ && renderer_ == r) renderer_->DeleteTexture(id_);
+  renderer_ = r;
+  id_ = id;
+  width_ = width;
+  height_ = height;
+  owned_ = true;
+  return true;
+}
+
 Texture::~Texture() {
   if (owned_ && id_ && renderer_ == Director::getInstance()->getRenderer()) renderer_->DeleteTexture(id_);
 }
@@ -190,6 +101,9 @@ TextureCache* TextureCache::getInstance() {
 Texture* TextureCache::addImage(const std::string& file) {
   auto it = textures_.find(file);
   if (it != textures_.end()) return it->second;
+#ifdef GLYPH_WEB
+  if (Texture* t = addArriving(file)) return t;
+#endif
   std::vector<uint8_t> bytes;
   std::string error;
   Image image;
@@ -214,6 +128,35 @@ Texture* TextureCache::addImage(const std::string& file) {
   textures_[file] = t;
   return t;
 }
+
+#ifdef GLYPH_WEB
+// A picture the browser fetches on first use: the stand-in goes into the cache at once (sprites take
+// their size from it) and is filled in place when the file lands.
+Texture* TextureCache::addArriving(const std::string& file) {
+  int width = 0, height = 0;
+  if (!WebAssets::IsPending(file) || !WebAssets::PictureSize(file, &width, &height)) return nullptr;
+  Texture* t = Texture::createPlaceholder(width, height);
+  if (!t) return nullptr;
+  t->setFileName(file);
+  t->retain();  // the cache's
+  textures_[file] = t;
+  t->retain();  // the fetch's, so a stand-in dropped from the cache meanwhile is still there to fill
+  WebAssets::Request(file, [t, file](bool ok) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    Image image;
+    if (!ok || !FileUtils::readFile(file, &bytes))
+      error = "cannot be fetched";
+    else if (!Image::decode(bytes.data(), bytes.size(), &image, &error))
+      ;  // error says why
+    else if (!t->replaceData(image.width, image.height, image.rgba.data()))
+      error = "the renderer refused the texture";
+    if (!error.empty()) log("texture: %s: %s", FileUtils::fullPathForFilename(file).c_str(), error.c_str());
+    t->release();
+  });
+  return t;
+}
+#endif
 
 Texture* TextureCache::addTexture(const std::string& key, Texture* texture) {
   if (!texture) return nullptr;

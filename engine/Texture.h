@@ -33,6 +33,10 @@ class Texture : public Ref {
   static Texture* createWithData(int width, int height, const uint8_t* rgba);  // autoreleased
   // Wraps a texture the caller's object keeps alive and deletes itself (a render target's colour).
   static Texture* createBorrowed(TextureId id, int width, int height);  // autoreleased
+  // A picture that arrives later (the web build fetches some on first use): a see-through stand-in
+  // that reports the picture's size, and the arrival that puts the real pixels in its place.
+  static Texture* createPlaceholder(int width, int height);  // autoreleased
+  bool replaceData(int width, int height, const uint8_t* rgba);
   ~Texture() override;
 
   TextureId getId() const { return id_; }
@@ -68,6 +72,9 @@ class TextureCache {
   size_t count() const { return textures_.size(); }
 
  private:
+#ifdef GLYPH_WEB
+  Texture* addArriving(const std::string& file);  // a picture fetched on first use, or nullptr
+#endif
   std::unordered_map<std::string, Texture*> textures_;
   std::unordered_set<std::string> failed_;  // paths already reported as unreadable
 };

@@ -2,7 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef GLYPH_WEB
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+#include "engine/web/WebAssets.h"
+#else
 #include <vorbis/vorbisfile.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +73,51 @@ bool OpenDevice() {
   return true;
 }
 
+#ifdef GLYPH_WEB
+// The browser's decoder: stb_vorbis, all at once, then mixed down as the desktop's does.
+bool Decode(const std::string& path, const std::string& bytes, std::vector<int16_t>* pcm, int* rate) {
+  int error = 0;
+  stb_vorbis* v =
+      stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()), &error, nullptr);
+  if (!v) {
+    log("sound: %s is not an Ogg Vorbis file", path.c_str());
+    return false;
+  }
+  stb_vorbis_info info = stb_vorbis_get_info(v);
+  if (info.channels < 1 || info.channels > 8 || info.sample_rate < 1000 || info.sample_rate > 192000) {
+    log("sound: %s has an unusable format", path.c_str());
+    stb_vorbis_close(v);
+    return false;
+  }
+  const int channels = info.channels;
+  *rate = int(info.sample_rate);
+  std::vector<int16_t> frames;
+  std::vector<short> chunk(size_t(4096) * channels);
+  bool ok = true;
+  for (;;) {
+    int got = stb_vorbis_get_frame_short_interleaved(v, channels, chunk.data(), int(chunk.size()));
+    if (got <= 0) break;
+    for (int i = 0; i < got; ++i) {
+      int sum = 0;
+      for (int c = 0; c < channels; ++c) sum += chunk[size_t(i) * channels + c];
+      frames.push_back(int16_t(sum / channels));
+    }
+    if (frames.size() * sizeof(int16_t) > SoundPlayer::MaxDecodedBytes) {
+      log("sound: %s decodes to more than %zu bytes", path.c_str(), SoundPlayer::MaxDecodedBytes);
+      ok = false;
+      break;
+    }
+  }
+  stb_vorbis_close(v);
+  if (ok && frames.empty()) {
+    log("sound: %s holds no samples", path.c_str());
+    ok = false;
+  }
+  if (ok) pcm->swap(frames);
+  return ok;
+}
+
+#else
 // Memory reader for vorbisfile.
 struct Memory {
   const std::string* bytes;
@@ -145,6 +196,8 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
   return ok;
 }
 
+#endif
+
 // Whole-file read with a size limit; full is the path the file was found at (for messages).
 bool ReadSoundFile(const std::string& path, size_t limit, std::string* bytes, std::string* full) {
   *full = FileUtils::fullPathForFilename(path);
@@ -174,6 +227,13 @@ ALuint EffectBuffer(const std::string& path) {
   State& s = S();
   auto it = s.effects.find(path);
   if (it != s.effects.end()) return it->second.buffer;
+#ifdef GLYPH_WEB
+  // Fetched on first use: silent this time, decoded on a later play once it has arrived.
+  if (WebAssets::IsPending(path)) {
+    WebAssets::Request(path);
+    return 0;
+  }
+#endif
   Effect effect;
   std::vector<int16_t> pcm;
   int rate = 0;
@@ -196,6 +256,12 @@ bool SilentUsable(const std::string& path) {
   State& s = S();
   auto it = s.silentKnown.find(path);
   if (it != s.silentKnown.end()) return it->second;
+#ifdef GLYPH_WEB
+  if (WebAssets::IsPending(path)) {
+    WebAssets::Request(path);
+    return true;
+  }
+#endif
   std::vector<int16_t> pcm;
   int rate = 0;
   bool ok = LoadPcm(path, &pcm, &rate);

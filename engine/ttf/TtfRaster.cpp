@@ -9,6 +9,7 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/ttf/TextLayout.h"
 
 namespace eng {
 namespace {
@@ -70,40 +71,6 @@ FT_Face FaceFor(const std::string& path) {
   return f.face;
 }
 
-// UTF-8 to code points; a malformed sequence becomes U+FFFD and decoding goes on after it.
-std::vector<char32_t> Decode(const std::string& text) {
-  static const char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};  // below: an overlong form
-  std::vector<char32_t> out;
-  const size_t n = std::min(text.size(), TtfRaster::MaxTextBytes);
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    bool ok = extra > 0 && i + extra < n;
-    char32_t cp = ok ? (c & (0x3F >> extra)) : 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80)
-        ok = false;
-      else
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok || cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += extra + 1;
-  }
-  return out;
-}
-
 // Width of a run of code points in 26.6 units, with kerning where the font has a kern table.
 long RunWidth(FT_Face face, const std::u32string& run) {
   long pen = 0;
@@ -119,44 +86,6 @@ long RunWidth(FT_Face face, const std::u32string& run) {
     previous = glyph;
   }
   return pen;
-}
-
-std::vector<std::u32string> Lines(FT_Face face, const std::vector<char32_t>& text, int lineWidth) {
-  std::vector<std::u32string> lines;
-  std::u32string paragraph;
-  auto wrap = [&](const std::u32string& p) {
-    if (lineWidth <= 0) {
-      lines.push_back(p);
-      return;
-    }
-    const long limit = static_cast<long>(lineWidth) * 64;
-    std::u32string line;
-    size_t start = 0;
-    while (start <= p.size()) {
-      size_t end = p.find(U' ', start);
-      if (end == std::u32string::npos) end = p.size();
-      std::u32string word = p.substr(start, end - start);
-      std::u32string candidate = line.empty() ? word : line + U" " + word;
-      if (!line.empty() && RunWidth(face, candidate) > limit) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-      start = end + 1;
-    }
-    lines.push_back(line);
-  };
-  for (char32_t cp : text) {
-    if (cp == U'\n') {
-      wrap(paragraph);
-      paragraph.clear();
-    } else if (cp != U'\r') {
-      paragraph.push_back(cp);
-    }
-  }
-  wrap(paragraph);
-  return lines;
 }
 
 }  // namespace
@@ -178,7 +107,9 @@ bool TtfRaster::Render(const std::string& fontPath, float size, const std::strin
   }
   if (text.empty()) return true;
   lineWidth = std::min(lineWidth, MaxSide);
-  std::vector<std::u32string> lines = Lines(face, Decode(text), lineWidth);
+  std::vector<std::u32string> lines =
+      TextLayout::Lines(TextLayout::DecodeUtf8(text, MaxTextBytes), lineWidth,
+                        [face](const std::u32string& run) { return RunWidth(face, run); });
   const FT_Size_Metrics& m = face->size->metrics;
   const int lineHeight = static_cast<int>((m.height + 63) >> 6);
   const int ascender = static_cast<int>((m.ascender + 63) >> 6);
@@ -238,10 +169,7 @@ bool TtfRaster::Render(const std::string& fontPath, float size, const std::strin
   }
   out->width = width;
   out->height = height;
-  out->rgba.resize(coverage.size() * 4);
-  for (size_t i = 0; i < coverage.size(); ++i) {
-    std::fill_n(out->rgba.begin() + i * 4, 4, coverage[i]);  // white, premultiplied
-  }
+  out->rgba = TextLayout::CoverageToRgba(coverage);
   return true;
 }
 
