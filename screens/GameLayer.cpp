@@ -286,6 +286,7 @@ void GameLayer::DrawBoard() {
 
 void GameLayer::AnimStart() {
   const int rows = game->rows, cols = game->cols;
+  float landing = DropInSeconds;
   for (MySquare* sq : squares) {
     const float h = sq->rect.size.height;
     const float a = float(rows - sq->row) * 30 + 80;
@@ -296,8 +297,18 @@ void GameLayer::AnimStart() {
         {eng::DelayTime::create(delay),
          eng::Spawn::create({EaseBounceOut2::create(eng::MoveTo::create(DropInSeconds, sq->center), 0.3f),
                              EaseBounceOut2::create(eng::RotateTo::create(DropInSeconds, 0), 0.3f)})}));
+    landing = std::max(landing, delay + DropInSeconds);
   }
+  boardLanded = false;
   scheduleOnce(&GameLayer::AnimStartDelay, DropInSeconds);
+  scheduleOnce(&GameLayer::BoardLanded, landing);
+}
+
+// A turn asked for while the squares still fall would be undone by the fall, which ends at the old
+// places: the turns wait for the last square to land.
+void GameLayer::BoardLanded(float) {
+  boardLanded = true;
+  for (; pendingTurns > 0; pendingTurns--) RotateBoard();
 }
 
 void GameLayer::AnimStartDelay(float) {
@@ -321,6 +332,10 @@ bool GameLayer::CanRotate() const { return game && game->rows == game->cols && g
 
 void GameLayer::RotateBoard() {
   if (!CanRotate()) return;
+  if (!boardLanded) {
+    pendingTurns = (pendingTurns + 1) % 4;
+    return;
+  }
   const int n = game->cols;
   std::vector<MySquare*> bySlot;
   for (int j = 0; j < int(homeSquares.size()); j++) bySlot.push_back(GetSquareByIndex(j));
@@ -400,7 +415,11 @@ void GameLayer::PerformTool(MyScrollItem* item) {
       ShowPause(true);
       break;
     case KindSpin:
-      if (DialogLayer::CheckUnlockFeature(commonBar->GetDialog(), "feature_spin")) RotateBoard();
+      // A board whose row and column counts differ cannot turn by quarters: its greyed button says why.
+      if (!CanRotate())
+        VexelUtil::ShowToast(VexelUtil::DirectText("spin_not_square"));
+      else if (DialogLayer::CheckUnlockFeature(commonBar->GetDialog(), "feature_spin"))
+        RotateBoard();
       break;
     case KindHint:
       VexelUtil::AnalyticsRecordEvent("Hint");
@@ -608,8 +627,10 @@ void GameLayer::touchEnded(eng::Touch* touch) {
   if (pathSquares.empty()) return;
   Play(currentWord, currentPath);
   ClearConnectors();
+  // The hint goes once its word is what was traced; a longer word, or one lifted early, starts it
+  // over, so a paid hint is never lost to one letter too many.
   if (hintShowing) {
-    if (hintIndex == hintPath.size()) {
+    if (hintIndex == hintPath.size() && currentWord == hintWord) {
       HideHint();
     } else {
       hintIndex = 0;
@@ -1079,9 +1100,11 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
     std::vector<std::string> fields = VexelUtil::split(rest, '`');
     if (fields.size() < 2 || !game->opponent) return;
     if (game->opponent->id != MyGame::ReadDecimal(fields[1])) return;
-    int s = game->HandleOPlay(rest);
-    if (s == 0) return;  // a record of another game, or too short: nothing changed
-    AnimateScore(1, s);
+    // A record of another game, or too short, changes nothing; a play worth 0 still moves the total.
+    const int before = game->opponent->wordCount;
+    const int s = game->HandleOPlay(rest);
+    if (game->opponent->wordCount == before) return;
+    if (s > 0) AnimateScore(1, s);
     commonBar->ScheduleAction(ActionOpponentScore, float(shownScores[1]), float(game->opponent->score), 0.1f);
   } else if (Connection::HasPrefix(m, "scores:")) {
     game->UpdateScores(m.substr(7));

@@ -56,6 +56,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   void DrawBoard();
   void AnimStart();
   void AnimStartDelay(float);
+  void BoardLanded(float);  // the last square of the drop-in is in place
   // --- tracing and judging
   MySquare* GetSquare(eng::Vec2 point, bool dragging);
   static bool AreSquaresAdjacent(const MySquare* a, const MySquare* b);
@@ -127,6 +128,8 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   std::string currentWord, currentPath;
   float tileScale = 1;
   int rotation = 0;
+  bool boardLanded = false;  // the drop-in is over
+  int pendingTurns = 0;      // quarter turns asked for during the drop-in
   std::vector<MyScrollItem> toolItems, pauseItems;
   MyScrollItem* pressedItem = nullptr;
   MyLabelShadow* scoreLabels[2] = {nullptr, nullptr};

@@ -540,6 +540,106 @@ TEST_F(ScreenGame, PauseMenuAndBackKey) {
   EXPECT_TRUE(eng::Director::getInstance()->isEnded());  // the game was the only screen
 }
 
+// --- faults found by playing: each test fails without its mend
+
+// With no hints, the hint button opens the store; time running out then closes it, so the offer is
+// seen and answered, above everything.
+TEST_F(ScreenGame, TimeUpClosesTheStoreAndTheOfferIsOnTop) {
+  MyLevel::SetBalance(BalanceHints, 0);
+  Balances[BalanceHints] = 0;
+  Open();
+  HostCallbacks::SocketMsg("scores:0`0~1`5");
+  TapRect(Tool(GameLayer::KindHint)->rect);
+  ASSERT_TRUE(screen->commonBar->GetStore()->IsShowing());
+  Seconds(60);
+  DialogLayer* dialog = screen->commonBar->GetDialog();
+  ASSERT_TRUE(dialog->IsShowing());
+  EXPECT_FALSE(screen->commonBar->GetStore()->IsShowing());
+  EXPECT_GT(dialog->getLocalZOrder(), screen->commonBar->GetStore()->getLocalZOrder());
+  Seconds(0.2);
+  TapRect(dialog->buttons[0].rect);  // "no thanks", by touch
+  EXPECT_TRUE(screen->IsOver());
+}
+
+// A spin tapped while the squares still fall turns the board once they have landed: every square
+// ends where it is touched.
+TEST_F(ScreenGame, SpinDuringTheDropInLandsTheSquaresTurned) {
+  MyGame::SetCurrent(new MyGame("1", "1_1", Letters, std::string(16, '0'), Words, "0`Me`3`m3~1`Opp`4`m2", 0));
+  VexelUtil::NextScene(SceneGame, "", TransitionNone);
+  Frames(2);
+  screen = dynamic_cast<GameLayer*>(eng::Director::getInstance()->getRunningScene()->getChildren().at(0));
+  ASSERT_NE(screen, nullptr);
+  XPLevel = MaxXPLevel;  // the spin is open
+  MySquare* first = screen->squares[0];
+  screen->PerformTool(const_cast<MyScrollItem*>(Tool(GameLayer::KindSpin)));
+  Seconds(2);
+  EXPECT_EQ(screen->rotation, 90);
+  EXPECT_EQ(first->center, screen->homeSquares[3].center);
+  for (MySquare* sq : screen->squares) {
+    EXPECT_NEAR(sq->node->getPositionX(), sq->center.x, 0.5f) << sq->col << "," << sq->row;
+    EXPECT_NEAR(sq->node->getPositionY(), sq->center.y, 0.5f) << sq->col << "," << sq->row;
+  }
+  Trace("ABC");
+  EXPECT_EQ(screen->currentWord, "WIN");
+}
+
+// Tracing a paid hint's letters and one more submits the longer word; the hint, already paid for,
+// stays and starts over.
+TEST_F(ScreenGame, APaidHintTracedOneLetterTooFarStays) {
+  Open();
+  screen->GetHint2(false);
+  ASSERT_EQ(screen->hintPath, "ABCFJK");
+  ASSERT_EQ(Balances[BalanceHints], 2);
+  Trace("ABCFJKL");  // WINNERQ
+  EXPECT_EQ(screen->currentWord, "WINNERQ");
+  EXPECT_EQ(Game()->score, 0);
+  EXPECT_TRUE(screen->hintShowing);
+  EXPECT_EQ(screen->hintIndex, 0u);
+  EXPECT_EQ(Balances[BalanceHints], 2);
+  Trace("ABCFJK");
+  EXPECT_FALSE(screen->hintShowing);
+  EXPECT_EQ(Game()->score, 9);
+}
+
+// The back key answers the dialog on top before it opens the pause menu; the offer is the exception.
+TEST_F(ScreenGame, BackAnswersTheDialogFirst) {
+  Open("3", "AGM`3~ABCDE`9", "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  auto back = []() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); };
+  TapRect(Tool(GameLayer::KindHint)->rect);
+  ASSERT_TRUE(screen->commonBar->GetDialog()->IsShowing());
+  back();
+  EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
+  EXPECT_FALSE(screen->pauseShown);
+  back();
+  EXPECT_TRUE(screen->pauseShown);
+  // The pause menu then answers touches: any tap resumes.
+  eng::Vec2 p = P('A');
+  Tap(p.x, p.y);
+  EXPECT_FALSE(screen->pauseShown);
+}
+
+// The greyed spin of a board that cannot turn says why.
+TEST_F(ScreenGame, SpinOnABoardThatCannotTurnSaysWhy) {
+  Open("8", "AB`3", "ABCDEFGHIJKLMNOPQRST");  // Cairo, 4 wide and 5 high
+  XPLevel = MaxXPLevel;
+  TapRect(Tool(GameLayer::KindSpin)->rect);
+  ASSERT_NE(host.Last("ShowToast"), nullptr);
+  EXPECT_EQ(host.Last("ShowToast")->args[0], VexelUtil::DirectText("spin_not_square"));
+  EXPECT_FALSE(VexelUtil::DirectText("spin_not_square").empty());
+  EXPECT_EQ(screen->rotation, 0);
+}
+
+// An opponent's play worth 0 points still moves the opponent's total on screen.
+TEST_F(ScreenGame, AnOpponentPlayWorthNothingStillUpdatesTheLabel) {
+  Open();
+  HostCallbacks::SocketMsg("o_play:1_1`1`DOT`0`7");
+  EXPECT_EQ(Game()->opponent->score, 7);
+  Seconds(0.2);
+  EXPECT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "7");
+  std::vector<std::string> t = Texts(screen);
+  EXPECT_EQ(std::find(t.begin(), t.end(), "+0"), t.end());
+}
+
 // --- the end of the game as one machine: every phase under every event
 
 using Phase = GameLayer::Phase;
