@@ -15,10 +15,12 @@
 #include "app/AppDelegate.h"
 #include "engine/Engine.h"
 #include "engine/ttf/TtfLabel.h"
+#include "game/MyGame.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/App.h"
 #include "hosts/desktop/DriverCommands.h"
+#include "hosts/desktop/EmbeddedServer.h"
 #include "hosts/services/CoreDriver.h"
 #include "hosts/services/DesktopBridge.h"
 
@@ -32,6 +34,12 @@ HostFlagRegistration billingFlag("billing", true,
 HostFlagRegistration deviceSizeFlag("device-size", true,
                                     "INCHES: the screen diagonal reported to the game (default: from the window)");
 HostFlagRegistration demoFlag("demo", false, "show the engine's demo scene instead of the game");
+HostFlagRegistration serverFlag("server", true,
+                                "ws://HOST:PORT/ or wss://HOST/: play on that game server and start none (default: "
+                                "the game server runs inside the game on a free loopback port)");
+HostFlagRegistration gameSecondsFlag("dev-game-seconds", true,
+                                     "N: developer switch for tests: every room's game lasts N seconds (the "
+                                     "embedded server's games too; pass glyph-server --game-seconds N to match)");
 
 // The platform API level a desktop install reports (the game reads it for the status bar height).
 constexpr int DesktopApiLevel = 33;
@@ -46,6 +54,19 @@ constexpr int OverlayTouchPriority = -100000;  // ahead of every receiver of the
 
 bool DemoMode = false;
 DesktopBridge Bridge;
+EmbeddedServer Embedded;
+
+// --dev-game-seconds: seconds of play, or -1 (the rooms' own) when the flag is absent; false for a bad value.
+bool ParseGameSeconds(const HostOptions& o, int* seconds) {
+  *seconds = -1;
+  auto it = o.extra.find("dev-game-seconds");
+  if (it == o.extra.end()) return true;
+  char* end = nullptr;
+  long v = std::strtol(it->second.c_str(), &end, 10);
+  if (end == it->second.c_str() || *end || v < 1 || v > 3600) return false;
+  *seconds = int(v);
+  return true;
+}
 
 // Draws the host's toasts and the advertisement placeholder over the running scene, and asks for
 // purchase confirmation in a native message box when there is a window.
@@ -220,6 +241,21 @@ DriverRegistration callbackCommand("callback", [](const Json& command, Host&, Js
 
 }  // namespace
 
+bool CheckAppOptions(const HostOptions& options, std::string* error) {
+  int seconds = 0;
+  if (!ParseGameSeconds(options, &seconds)) {
+    *error = "--dev-game-seconds wants a whole number of seconds from 1 to 3600";
+    return false;
+  }
+  auto server = options.extra.find("server");
+  MyServerUrl url;
+  if (server != options.extra.end() && !SocketService::ParseUrl(server->second, &url, error)) {
+    *error = "--server " + server->second + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 void StartApp(const HostOptions& options) {
   DemoMode = options.extra.count("demo") > 0;
   if (DemoMode) {
@@ -231,11 +267,22 @@ void StartApp(const HostOptions& options) {
   services.fakeHost = options.extra.count("fake-host") > 0;
   if (!ParseBilling(options, &services.billing))
     eng::log("host --billing %s is not approve, decline or ask: asking", options.extra.at("billing").c_str());
+  ParseGameSeconds(options, &DevSpeedUpGame);
+  auto server = options.extra.find("server");
+  bool embedded = server == options.extra.end() && !services.fakeHost;
+  if (server != options.extra.end()) services.socket.url = server->second;
   Overlay.Open(!options.headless);
   std::string error;
   if (!Bridge.Open(services, &Overlay, &error))
-    eng::log("host runs without a preference store: %s", error.c_str());  // reads give defaults, writes are lost
+    eng::log("host services: %s", error.c_str());  // without a store reads give defaults, writes are lost
   SetHostBridge(&Bridge);
+  // Beside the window: the server loads its dictionary on its own thread while the first scene is built.
+  if (embedded)
+    Embedded.Start(DevSpeedUpGame, [](const std::string& url) {
+      std::string why;
+      if (url.empty() || !Bridge.SetServerUrl(url, &why))
+        eng::log("host has no game server: %s", url.empty() ? "the embedded one did not start" : why.c_str());
+    });
 
   float density = float(options.width) / PointsAcross;
   HostCallbacks::jniInit(DesktopApiLevel, GLYPH_VERSION, density, ScreenInches(options, density), options.dataDir);
@@ -264,6 +311,9 @@ void StopApp() {
   if (DemoMode) return StopDemoApp();
   Overlay.Close();
   SetHostBridge(nullptr);
+  // The connection goes first, so the server's shutdown has nobody left to wait for.
+  Bridge.Close();
+  Embedded.Stop();
 }
 
 }  // namespace desktop

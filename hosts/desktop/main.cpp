@@ -15,7 +15,7 @@
 int main(int argc, char** argv) {
   desktop::HostOptions options;
   std::string error;
-  if (!desktop::ParseOptions(argc, argv, &options, &error)) {
+  if (!desktop::ParseOptions(argc, argv, &options, &error) || !desktop::CheckAppOptions(options, &error)) {
     std::fprintf(stderr, "glyph-raiders: %s\n%s", error.c_str(), desktop::Usage().c_str());
     return 2;
   }

@@ -81,6 +81,11 @@ json CoreDriver::State() {
 json CoreDriver::Prefs(DesktopBridge& bridge) {
   json prefs = json::object();
   for (const PrefStore::Entry& e : bridge.Prefs().All()) {
+    // The host's own keys (the session secret) are never shown.
+    if (DesktopBridge::IsHostKey(e.key)) {
+      prefs[e.key] = {{"type", TypeName(e.type)}, {"value", "(hidden)"}};
+      continue;
+    }
     json value;
     switch (e.type) {
       case PrefStore::Type::Int:

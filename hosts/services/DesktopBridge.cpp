@@ -1,6 +1,7 @@
 #include "hosts/services/DesktopBridge.h"
 
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,12 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-DesktopBridge::~DesktopBridge() { StopReminder(); }
+DesktopBridge::~DesktopBridge() { Close(); }
+
+void DesktopBridge::Close() {
+  socket_.Stop();
+  StopReminder();
+}
 
 bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error) {
   options_ = options;
@@ -33,7 +39,54 @@ bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, s
     eng::log("host %s", error ? error->c_str() : "cannot create the data folder");
     return false;
   }
-  return prefs_.Open((fs::path(options.dataDir) / "prefs.sqlite").string(), error);
+  std::string storeError;
+  bool stored = prefs_.Open((fs::path(options.dataDir) / "prefs.sqlite").string(), &storeError);
+  if (!stored && error) *error = storeError;
+  if (options.fakeHost) return stored;
+  // Without a store there is no secret to keep: the game still connects, without one.
+  MySocketSettings socket = options.socket;
+  socket.session = stored ? SessionSecret() : "";
+  std::string socketError;
+  auto deliver = [](const std::string& message) { HostCallbacks::SocketMsg(message); };
+  if (!socket_.Start(socket, deliver, &socketError)) {
+    eng::log("host socket service: %s", socketError.c_str());
+    if (error) *error = stored ? socketError : *error + "; " + socketError;
+    return false;
+  }
+  return stored;
+}
+
+bool DesktopBridge::SetServerUrl(const std::string& url, std::string* error) { return socket_.SetUrl(url, error); }
+
+bool DesktopBridge::IsHostKey(const std::string& key) { return key.rfind(HostKeyPrefix, 0) == 0; }
+
+bool DesktopBridge::LibraryKey(const std::string& key, const char* op) {
+  if (!IsHostKey(key)) return true;
+  eng::log("prefs %s of a host key refused", op);
+  return false;
+}
+
+std::string DesktopBridge::SessionSecret() {
+  std::string secret = prefs_.GetString(SessionKey, "");
+  if (secret.size() == 2 * SessionBytes && secret.find_first_not_of("0123456789abcdef") == std::string::npos)
+    return secret;
+  unsigned char bytes[SessionBytes];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    eng::log("host has no randomness for a session secret: connecting without one");
+    return "";
+  }
+  static const char* hex = "0123456789abcdef";
+  secret.clear();
+  for (unsigned char b : bytes) {
+    secret += hex[b >> 4];
+    secret += hex[b & 15];
+  }
+  if (!prefs_.SetString(SessionKey, secret)) {
+    eng::log("host cannot keep a session secret: connecting without one");
+    return "";
+  }
+  eng::log("host made this install's session secret");
+  return secret;
 }
 
 void DesktopBridge::ReportPrices() {
@@ -76,15 +129,29 @@ bool DesktopBridge::Spawn(const std::vector<std::string>& argv) {
 
 // --- preferences: not recorded (driver mode's `prefs` shows the store itself)
 std::string DesktopBridge::GetPrefString(const std::string& key, const std::string& def) {
-  return prefs_.GetString(key, def);
+  return LibraryKey(key, "read") ? prefs_.GetString(key, def) : def;
 }
-int DesktopBridge::GetPrefInt(const std::string& key, int def) { return prefs_.GetInt(key, def); }
-bool DesktopBridge::GetPrefBool(const std::string& key, bool def) { return prefs_.GetBool(key, def); }
-float DesktopBridge::GetPrefFloat(const std::string& key, float def) { return prefs_.GetFloat(key, def); }
-void DesktopBridge::SetPrefString(const std::string& key, const std::string& value) { prefs_.SetString(key, value); }
-void DesktopBridge::SetPrefInt(const std::string& key, int value) { prefs_.SetInt(key, value); }
-void DesktopBridge::SetPrefBool(const std::string& key, bool value) { prefs_.SetBool(key, value); }
-void DesktopBridge::SetPrefFloat(const std::string& key, float value) { prefs_.SetFloat(key, value); }
+int DesktopBridge::GetPrefInt(const std::string& key, int def) {
+  return LibraryKey(key, "read") ? prefs_.GetInt(key, def) : def;
+}
+bool DesktopBridge::GetPrefBool(const std::string& key, bool def) {
+  return LibraryKey(key, "read") ? prefs_.GetBool(key, def) : def;
+}
+float DesktopBridge::GetPrefFloat(const std::string& key, float def) {
+  return LibraryKey(key, "read") ? prefs_.GetFloat(key, def) : def;
+}
+void DesktopBridge::SetPrefString(const std::string& key, const std::string& value) {
+  if (LibraryKey(key, "write")) prefs_.SetString(key, value);
+}
+void DesktopBridge::SetPrefInt(const std::string& key, int value) {
+  if (LibraryKey(key, "write")) prefs_.SetInt(key, value);
+}
+void DesktopBridge::SetPrefBool(const std::string& key, bool value) {
+  if (LibraryKey(key, "write")) prefs_.SetBool(key, value);
+}
+void DesktopBridge::SetPrefFloat(const std::string& key, float value) {
+  if (LibraryKey(key, "write")) prefs_.SetFloat(key, value);
+}
 
 // --- store page and links
 void DesktopBridge::GoToGooglePlayLink(const std::string& app) {
@@ -159,14 +226,18 @@ std::string DesktopBridge::GetFileLengthRaw(const std::string& path) {
   return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
 }
 
-// --- the game-server connection: recorded until the socket service joins the desktop host
+// --- the game-server connection: the socket service
 void DesktopBridge::SocketConnect() {
   RecordingBridge::SocketConnect();
-  eng::log("host socket connect requested");
+  if (!options_.fakeHost) socket_.Connect();
 }
 void DesktopBridge::SocketDisconnect() {
   RecordingBridge::SocketDisconnect();
-  eng::log("host socket disconnect requested");
+  if (!options_.fakeHost) socket_.Disconnect();
+}
+void DesktopBridge::SocketSendMsg(const std::string& message) {
+  RecordingBridge::SocketSendMsg(message);
+  if (!options_.fakeHost) socket_.Send(message);
 }
 
 // --- billing sandbox

@@ -1,7 +1,8 @@
 // The desktop host's side of the host bridge: the real services of a desktop install behind the same
 // operations the phone host offers. Preferences live in an SQLite store in the data folder; analytics
 // go to a JSON-lines file there; links open with xdg-open when there is a desktop; reminders are
-// logged and shown with notify-send; billing is a sandbox store. Every operation except the
+// logged and shown with notify-send; billing is a sandbox store; the game-server connection is the
+// socket service (SocketService.h), to which the socket operations are handed. Every operation except the
 // preference accessors is recorded, in order, for driver mode's `calls` (RecordingBridge); this class
 // overrides only the operations a desktop install performs.
 //
@@ -18,6 +19,7 @@
 
 #include "hosts/services/PrefStore.h"
 #include "hosts/services/RecordingBridge.h"
+#include "hosts/services/SocketService.h"
 
 enum class BillingMode { Approve, Decline, Ask };
 
@@ -25,6 +27,7 @@ struct DesktopHostOptions {
   std::string dataDir;  // created if missing
   bool fakeHost = false;
   BillingMode billing = BillingMode::Ask;
+  MySocketSettings socket;  // its url may stay "" until SetServerUrl; its session is the install's own
 };
 
 // What the window draws on the host's behalf. Every call comes on the main thread; `done` may be
@@ -46,6 +49,10 @@ class DesktopBridge final : public RecordingBridge {
 
   // Opens the data folder and the preference store; false with the reason when the store cannot be used.
   bool Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error);
+  // The game server's address, once known (any thread); false with the reason for a bad one.
+  [[nodiscard]] bool SetServerUrl(const std::string& url, std::string* error);
+  // Stops the socket service (before the program ends); the destructor does it too.
+  void Close();
   // The sandbox store's price report ("qb."-prefixed ids), through the billing callback. Not in fake mode.
   void ReportPrices();
   PrefStore& Prefs() { return prefs_; }
@@ -72,6 +79,7 @@ class DesktopBridge final : public RecordingBridge {
 
   void SocketConnect() override;
   void SocketDisconnect() override;
+  void SocketSendMsg(const std::string& message) override;
 
   void LaunchPurchase(const std::string& sku) override;
 
@@ -88,9 +96,19 @@ class DesktopBridge final : public RecordingBridge {
 
   // The store page opened for "rate" and "feedback" links.
   static constexpr const char* StorePageUrl = "https://play.google.com/store/apps/details?id=vexel.quillBurst";
+  // The install's session secret, a host key of its own: the library's accessors neither read nor
+  // write keys under HostKeyPrefix, and driver mode's `prefs` masks it.
+  static constexpr const char* SessionKey = "host.session_secret";
+  static constexpr const char* HostKeyPrefix = "host.";
+  static constexpr size_t SessionBytes = 16;  // 128 random bits
+  static bool IsHostKey(const std::string& key);
+  // The secret, made and stored on first use; "" when no randomness or no store is to be had.
+  std::string SessionSecret();
 
  private:
   void Analytics(const char* kind, const std::string& name);
+  // The library's accessors refuse host keys.
+  bool LibraryKey(const std::string& key, const char* op);
   // Runs a program with arguments, no shell in between; false when it could not be started.
   static bool Spawn(const std::vector<std::string>& argv);
   static bool HasDesktop();
@@ -100,6 +118,7 @@ class DesktopBridge final : public RecordingBridge {
   DesktopHostUi* ui_ = nullptr;
   PrefStore prefs_;
   std::string keyboardText_;
+  SocketService socket_;
 
   // One pending reminder: a thread that waits, then shows it unless cancelled first.
   std::thread reminder_;

@@ -11,6 +11,7 @@
 #include "engine/NotificationCenter.h"
 #include "frame/VexelUtil.h"
 #include "host/HostBridge.h"
+#include "hosts/services/CoreDriver.h"
 
 namespace {
 
@@ -124,6 +125,34 @@ TEST_F(DesktopBridgeTest, AnalyticsAreJsonLinesAndOnlyWebAddressesAreOpened) {
   EXPECT_FALSE(std::getline(in, l3)) << "one line per record, even with a newline in the name";
   EXPECT_NE(l1.find("\"name\":\"Game:1\""), std::string::npos) << l1;
   EXPECT_NE(l2.find("\"kind\":\"event\""), std::string::npos) << l2;
+}
+
+// The session secret: 128 random bits made once per install and kept under a host key, which the
+// library can neither read nor overwrite and driver mode never shows.
+TEST_F(DesktopBridgeTest, SessionSecretIsMadeOnceKeptFromTheLibraryAndHiddenFromThePrefs) {
+  std::string first;
+  {
+    DesktopBridge bridge;
+    ASSERT_TRUE(Open(bridge, false, BillingMode::Approve));
+    first = bridge.SessionSecret();
+    ASSERT_EQ(first.size(), 2 * DesktopBridge::SessionBytes);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_EQ(bridge.SessionSecret(), first);
+    EXPECT_EQ(VexelUtil::GetPrefString(DesktopBridge::SessionKey, "none"), "none");
+    VexelUtil::SetPrefString(DesktopBridge::SessionKey, "mine now");
+    VexelUtil::SetPrefString("player_name", "Guest7");
+    std::string shown = CoreDriver::Prefs(bridge).dump();
+    EXPECT_EQ(shown.find(first), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Guest7"), std::string::npos) << shown;
+    SetHostBridge(nullptr);
+  }
+  DesktopBridge again;
+  ASSERT_TRUE(Open(again, false, BillingMode::Approve));
+  EXPECT_EQ(again.SessionSecret(), first) << "one secret per install, across launches";
+  std::filesystem::remove_all(dir_);
+  DesktopBridge fresh;
+  ASSERT_TRUE(Open(fresh, false, BillingMode::Approve));
+  EXPECT_NE(fresh.SessionSecret(), first) << "another install gets its own";
 }
 
 }  // namespace

@@ -1,0 +1,638 @@
+#include "hosts/services/SocketService.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <optional>
+#include <random>
+#include <thread>
+#include <type_traits>
+
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::chrono::steady_clock::duration Span(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool IsIpAddress(const std::string& host) {
+  boost::system::error_code ec;
+  net::ip::make_address(host, ec);
+  return !ec;
+}
+
+// One message the library handed over. The library's first message on a connection is its join or
+// rejoin; a connection that dies before that one went out gets no repeat of it, because the library
+// answers the next connection's greeting with a fresh one.
+struct Outgoing {
+  std::string text;
+  bool isJoin = false;
+};
+
+// The main thread's half: which connection the library was last greeted on in the current epoch (an
+// epoch is the span between two of the library's Connect or Disconnect calls), and whether its next
+// message answers that greeting. Messages of an earlier epoch belong to a connection the library has
+// since closed or replaced, and are not delivered.
+struct MainSide {
+  SocketService::Deliver deliver;
+  uint64_t epoch = 0;
+  uint64_t greetedLink = 0;
+  bool nextIsJoin = false;
+  bool stopped = false;
+};
+
+}  // namespace
+
+// --- the io thread's half
+struct LinkBase;
+
+struct SocketService::Impl {
+  explicit Impl(const MySocketSettings& s) : settings(s) {}
+
+  MySocketSettings settings;
+  std::shared_ptr<MainSide> main = std::make_shared<MainSide>();
+  // Declared before every io object, so those go first and the context last.
+  net::io_context ioc;
+  net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+  ssl::context tls{ssl::context::tls_client};
+  std::thread thread;
+
+  // Everything below belongs to the io thread.
+  std::optional<MyServerUrl> url;
+  bool wanted = false;
+  uint64_t epoch = 0;
+  uint64_t nextLinkId = 1;
+  std::shared_ptr<LinkBase> current;
+  std::deque<Outgoing> kept;
+  int failures = 0;
+  bool windowArmed = false;
+  bool waitingLogged = false;
+  net::steady_timer retry{ioc};
+  net::steady_timer window{ioc};
+  std::minstd_rand jitter{std::random_device{}()};
+
+  void OnConnect(uint64_t ep);
+  void OnDisconnect(uint64_t ep);
+  void OnSend(Outgoing message, uint64_t greetedLink);
+  void OnUrl(MyServerUrl u);
+  void OnStop();
+
+  void Attempt();
+  void Opened(LinkBase* link);
+  void Lost(LinkBase* link, const std::string& why, bool wasOpen);
+  void Refused(LinkBase* link, const char* why);
+  void Received(LinkBase* link, std::string text, bool first);
+  void Keep(Outgoing message);
+  void ReleaseKept();
+  void ScheduleRetry();
+  void ArmWindow();
+  void WindowEnded();
+  std::string Target() const;
+};
+
+// One connection: resolve, TCP, TLS when wss://, the upgrade, then a read loop and one write in flight.
+struct LinkBase : std::enable_shared_from_this<LinkBase> {
+  LinkBase(SocketService::Impl& s, uint64_t id_, uint64_t epoch_) : svc(s), id(id_), epoch(epoch_) {}
+  virtual ~LinkBase() = default;
+  virtual void Start() = 0;
+  virtual void Write(Outgoing message) = 0;
+  // Writes what is queued, then the close handshake.
+  virtual void CloseGracefully() = 0;
+  // Drops the socket at once.
+  virtual void Abort() = 0;
+
+  SocketService::Impl& svc;
+  const uint64_t id, epoch;
+  std::deque<Outgoing> outbox;  // the front is in flight while writing
+  bool open = false, writing = false, closing = false, finished = false, gotFirst = false;
+};
+
+namespace {
+
+template <bool Tls>
+class Link final : public LinkBase {
+ public:
+  using Next = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+  Link(SocketService::Impl& s, uint64_t id, uint64_t epoch, MyServerUrl url, std::string target)
+      : LinkBase(s, id, epoch), url_(std::move(url)), target_(std::move(target)), resolver_(s.ioc) {
+    if constexpr (Tls)
+      ws_.emplace(s.ioc, s.tls);
+    else
+      ws_.emplace(s.ioc);
+  }
+
+  void Start() override {
+    resolver_.async_resolve(url_.host, std::to_string(url_.port),
+                            [self = Self()](beast::error_code ec, tcp::resolver::results_type results) {
+                              self->OnResolve(ec, std::move(results));
+                            });
+  }
+
+  void Write(Outgoing message) override {
+    outbox.push_back(std::move(message));
+    if (open && !writing) WriteNext();
+  }
+
+  void CloseGracefully() override {
+    closing = true;
+    if (!open) return Abort();
+    if (!writing) WriteNext();
+  }
+
+  void Abort() override {
+    finished = closing = true;
+    resolver_.cancel();
+    beast::get_lowest_layer(*ws_).close();
+  }
+
+ private:
+  std::shared_ptr<Link> Self() { return std::static_pointer_cast<Link>(shared_from_this()); }
+
+  void Fail(const char* what, beast::error_code ec) {
+    if (finished) return;
+    bool wasOpen = open;
+    finished = true;
+    open = false;
+    beast::get_lowest_layer(*ws_).close();
+    svc.Lost(this, std::string(what) + ": " + ec.message(), wasOpen);
+  }
+
+  void OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
+    if (finished) return;
+    if (ec) return Fail("resolve", ec);
+    beast::get_lowest_layer(*ws_).expires_after(Span(svc.settings.connectSeconds));
+    beast::get_lowest_layer(*ws_).async_connect(
+        results, [self = Self()](beast::error_code e, const tcp::endpoint& ep) { self->OnTcp(e, ep); });
+  }
+
+  void OnTcp(beast::error_code ec, const tcp::endpoint& peer) {
+    if (finished) return;
+    if (ec) return Fail("connect", ec);
+    if constexpr (!Tls) {
+      // The secret travels in the handshake: in the clear it may only go to this machine.
+      if (!peer.address().is_loopback()) {
+        finished = true;
+        beast::get_lowest_layer(*ws_).close();
+        return svc.Refused(this, "plain ws:// to an address off loopback refused; use wss://");
+      }
+      Upgrade();
+    } else {
+      SSL* handle = ws_->next_layer().native_handle();
+      // The name is checked in the certificate (an address against its IP entries); SNI takes names only.
+      bool named = !IsIpAddress(url_.host);
+      bool ok = named ? SSL_set_tlsext_host_name(handle, url_.host.c_str()) == 1 &&
+                            SSL_set1_host(handle, url_.host.c_str()) == 1
+                      : X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(handle), url_.host.c_str()) == 1;
+      if (!ok) return Fail("tls set-up", beast::error_code(net::error::invalid_argument));
+      ws_->next_layer().async_handshake(ssl::stream_base::client,
+                                        [self = Self()](beast::error_code e) { self->OnTls(e); });
+    }
+  }
+
+  void OnTls(beast::error_code ec) {
+    if (finished) return;
+    if (ec) return Fail("tls", ec);
+    Upgrade();
+  }
+
+  void Upgrade() {
+    beast::get_lowest_layer(*ws_).expires_never();
+    websocket::stream_base::timeout t;
+    t.handshake_timeout = Span(svc.settings.connectSeconds);
+    t.idle_timeout = Span(svc.settings.readTimeoutSeconds);  // a ping after half of it, lost at the end
+    t.keep_alive_pings = true;
+    ws_->set_option(t);
+    ws_->set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& req) { req.set(http::field::user_agent, "glyph-raiders"); }));
+    ws_->read_message_max(svc.settings.maxMessageBytes);
+    ws_->auto_fragment(false);
+    std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
+    bool defaultPort = url_.port == (Tls ? 443 : 80);
+    ws_->async_handshake(defaultPort ? host : host + ":" + std::to_string(url_.port), target_,
+                         [self = Self()](beast::error_code e) { self->OnUpgrade(e); });
+  }
+
+  void OnUpgrade(beast::error_code ec) {
+    if (finished) return;
+    if (ec) return Fail("upgrade", ec);
+    open = true;
+    ws_->text(true);
+    svc.Opened(this);
+    Read();
+    if (!outbox.empty() || closing) WriteNext();
+  }
+
+  void Read() {
+    ws_->async_read(buffer_, [self = Self()](beast::error_code e, size_t) { self->OnRead(e); });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (finished) return;
+    if (ec) {
+      if (closing) {  // our own close handshake ended the read
+        finished = true;
+        open = false;
+        return;
+      }
+      return Fail(ec == beast::error::timeout ? "read time-out" : "read", ec);
+    }
+    std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    if (ws_->got_text()) {
+      bool first = !gotFirst;
+      gotFirst = true;
+      svc.Received(this, std::move(text), first);
+    } else {
+      eng::log("socket binary frame of %zu bytes skipped", text.size());
+    }
+    Read();
+  }
+
+  void WriteNext() {
+    if (finished || writing) return;
+    if (outbox.empty()) {
+      if (closing) {
+        ws_->async_close(websocket::close_code::normal, [self = Self()](beast::error_code) {
+          self->finished = true;
+          self->open = false;
+          beast::get_lowest_layer(*self->ws_).close();
+        });
+        writing = true;  // the close handshake holds the write side
+      }
+      return;
+    }
+    writing = true;
+    ws_->async_write(net::buffer(outbox.front().text), [self = Self()](beast::error_code e, size_t) {
+      self->writing = false;
+      if (e) return self->Fail("write", e);
+      self->outbox.pop_front();
+      self->WriteNext();
+    });
+  }
+
+  MyServerUrl url_;
+  std::string target_;
+  tcp::resolver resolver_;
+  std::optional<websocket::stream<Next>> ws_;
+  beast::flat_buffer buffer_;
+};
+
+}  // namespace
+
+std::string SocketService::Impl::Target() const {
+  std::string target = url->path;
+  if (!settings.session.empty())
+    target += (target.find('?') == std::string::npos ? "?" : "&") + std::string("session=") + settings.session;
+  return target;
+}
+
+void SocketService::Impl::OnConnect(uint64_t ep) {
+  epoch = ep;
+  wanted = true;
+  failures = 0;
+  retry.cancel();
+  // A connect while connected starts over: the old connection writes what it has, then closes.
+  if (current) current->CloseGracefully();
+  current.reset();
+  ArmWindow();
+  Attempt();
+}
+
+void SocketService::Impl::OnDisconnect(uint64_t ep) {
+  epoch = ep;
+  wanted = false;
+  retry.cancel();
+  if (current) current->CloseGracefully();
+  current.reset();
+  // Kept messages wait for the next connection, within the window.
+  if (kept.empty()) {
+    window.cancel();
+    windowArmed = false;
+  }
+}
+
+void SocketService::Impl::OnSend(Outgoing message, uint64_t greetedLink) {
+  if (current && current->open && current->id == greetedLink) {
+    if (kept.empty()) return current->Write(std::move(message));
+    // The kept messages follow the join; anything else they precede, as the library sent them first.
+    if (message.isJoin) {
+      current->Write(std::move(message));
+      ReleaseKept();
+    } else {
+      ReleaseKept();
+      current->Write(std::move(message));
+    }
+    return;
+  }
+  Keep(std::move(message));
+}
+
+void SocketService::Impl::OnUrl(MyServerUrl u) {
+  url = std::move(u);
+  eng::log("socket server %s", url->Display().c_str());
+  if (wanted && !current) Attempt();
+}
+
+void SocketService::Impl::OnStop() {
+  wanted = false;
+  retry.cancel();
+  window.cancel();
+  if (current) current->Abort();
+  current.reset();
+  if (!kept.empty()) eng::log("socket stopped with %zu kept messages unsent", kept.size());
+  kept.clear();
+}
+
+void SocketService::Impl::Attempt() {
+  if (!wanted || current) return;
+  if (!url) {
+    if (!waitingLogged) eng::log("socket waits for the server's address");
+    waitingLogged = true;
+    return;
+  }
+  uint64_t id = nextLinkId++;
+  if (url->tls)
+    current = std::make_shared<Link<true>>(*this, id, epoch, *url, Target());
+  else
+    current = std::make_shared<Link<false>>(*this, id, epoch, *url, Target());
+  current->Start();
+}
+
+void SocketService::Impl::Opened(LinkBase* link) {
+  if (link != current.get()) return link->CloseGracefully();
+  failures = 0;
+  window.cancel();
+  windowArmed = false;
+  eng::log("socket connected to %s", url->Display().c_str());
+}
+
+void SocketService::Impl::Lost(LinkBase* link, const std::string& why, bool wasOpen) {
+  if (link != current.get()) return;
+  std::shared_ptr<LinkBase> gone = std::move(current);
+  // What it had not finished writing goes first when the next connection is up.
+  for (auto it = gone->outbox.rbegin(); it != gone->outbox.rend(); ++it) kept.push_front(std::move(*it));
+  gone->outbox.clear();
+  eng::log("socket %s (%s)%s", wasOpen ? "connection lost" : "attempt failed", why.c_str(),
+           wanted ? "; reopening" : "");
+  if (wasOpen) ArmWindow();
+  if (wanted) ScheduleRetry();
+}
+
+void SocketService::Impl::Refused(LinkBase* link, const char* why) {
+  eng::log("socket %s", why);
+  if (link != current.get()) return;
+  current.reset();
+  // Trying again cannot help: the address does not change.
+  wanted = false;
+  retry.cancel();
+}
+
+void SocketService::Impl::Received(LinkBase* link, std::string text, bool first) {
+  eng::MainThreadQueue::post([main = main, ep = link->epoch, id = link->id, text = std::move(text), first] {
+    if (main->stopped || ep != main->epoch) return;
+    if (first) {
+      main->greetedLink = id;
+      main->nextIsJoin = true;
+    }
+    main->deliver(text);
+  });
+}
+
+void SocketService::Impl::Keep(Outgoing message) {
+  kept.push_back(std::move(message));
+  if (kept.size() > settings.maxKeptMessages) {
+    kept.pop_front();
+    eng::log("socket kept more than %zu messages: the oldest dropped", settings.maxKeptMessages);
+  }
+  if (!current || !current->open) ArmWindow();
+}
+
+void SocketService::Impl::ReleaseKept() {
+  size_t sent = 0, joins = 0;
+  for (Outgoing& m : kept) {
+    if (m.isJoin) {
+      joins++;
+      continue;
+    }
+    current->Write(std::move(m));
+    sent++;
+  }
+  kept.clear();
+  eng::log("socket sent %zu kept messages after the join%s", sent,
+           joins ? " (the join of a lost connection not repeated)" : "");
+}
+
+void SocketService::Impl::ScheduleRetry() {
+  double wait = settings.backoffFirstSeconds * std::pow(2.0, std::min(failures, 30));
+  wait = std::min(wait, settings.backoffMaxSeconds);
+  // Spread over the upper half, so clients dropped together do not all come back at once.
+  wait *= 0.5 + 0.5 * std::uniform_real_distribution<double>(0, 1)(jitter);
+  failures++;
+  retry.expires_after(Span(wait));
+  retry.async_wait([this](beast::error_code ec) {
+    if (!ec) Attempt();
+  });
+}
+
+void SocketService::Impl::ArmWindow() {
+  if (windowArmed) return;
+  windowArmed = true;
+  window.expires_after(Span(settings.reconnectWindowSeconds));
+  window.async_wait([this](beast::error_code ec) {
+    if (!ec) WindowEnded();
+  });
+}
+
+void SocketService::Impl::WindowEnded() {
+  windowArmed = false;
+  if (current && current->open) return;
+  if (!kept.empty())
+    eng::log("socket no connection for %g s: %zu kept messages dropped", settings.reconnectWindowSeconds, kept.size());
+  kept.clear();
+  if (!wanted) return;
+  eng::log("socket no connection for %g s: stopped reopening until the next connect", settings.reconnectWindowSeconds);
+  wanted = false;
+  retry.cancel();
+  if (current) current->Abort();
+  current.reset();
+}
+
+// --- the public side
+
+std::string MyServerUrl::Display() const {
+  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return (tls ? "wss://" : "ws://") + h + ":" + std::to_string(port);
+}
+
+bool SocketService::IsLoopbackHost(const std::string& host) {
+  std::string lower = host;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "localhost") return true;
+  boost::system::error_code ec;
+  auto address = net::ip::make_address(host, ec);
+  return !ec && address.is_loopback();
+}
+
+bool SocketService::ParseUrl(const std::string& text, MyServerUrl* out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  MyServerUrl u;
+  std::string rest;
+  if (text.rfind("ws://", 0) == 0) {
+    rest = text.substr(5);
+  } else if (text.rfind("wss://", 0) == 0) {
+    u.tls = true;
+    rest = text.substr(6);
+  } else {
+    return fail("a server address starts with ws:// or wss://");
+  }
+  for (unsigned char c : text)
+    if (c <= ' ' || c >= 0x7f) return fail("a server address holds no spaces or control characters");
+  size_t end = rest.find_first_of("/?");
+  std::string authority = rest.substr(0, end);
+  u.path = end == std::string::npos ? "/" : rest.substr(end);
+  if (u.path[0] == '?') u.path = "/" + u.path;
+  if (authority.find('@') != std::string::npos) return fail("a server address carries no user name");
+  std::string port;
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos) return fail("unclosed [ in the server address");
+    u.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return fail("bad port in the server address");
+      port = authority.substr(close + 2);
+      if (port.empty()) return fail("bad port in the server address");
+    }
+  } else {
+    size_t colon = authority.find(':');
+    u.host = authority.substr(0, colon);
+    if (colon != std::string::npos) {
+      port = authority.substr(colon + 1);
+      if (port.empty()) return fail("bad port in the server address");
+    }
+  }
+  if (u.host.empty()) return fail("the server address names no host");
+  u.port = u.tls ? 443 : 80;
+  if (!port.empty()) {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return fail("bad port " + port);
+    int p = std::stoi(port);
+    if (p < 1 || p > 65535) return fail("bad port " + port);
+    u.port = p;
+  }
+  if (!u.tls && !IsLoopbackHost(u.host))
+    return fail("plain ws:// is only for this machine (localhost, 127.0.0.1, ::1); use wss:// for " + u.host);
+  *out = std::move(u);
+  return true;
+}
+
+SocketService::SocketService() = default;
+
+SocketService::~SocketService() { Stop(); }
+
+bool SocketService::Start(const MySocketSettings& settings, Deliver deliver, std::string* error) {
+  Stop();
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  MyServerUrl url;
+  if (!settings.url.empty() && !ParseUrl(settings.url, &url, error)) return false;
+  const std::string& s = settings.session;
+  if (!s.empty() && (s.size() < 32 || s.size() > 128 || s.find_first_not_of("0123456789abcdef") != std::string::npos))
+    return fail("the session secret is not 32 to 128 lower-case hex digits");
+  auto impl = std::make_shared<Impl>(settings);
+  boost::system::error_code ec;
+  impl->tls.set_verify_mode(ssl::verify_peer, ec);
+  if (!ec) {
+    if (settings.caFile.empty())
+      impl->tls.set_default_verify_paths(ec);
+    else
+      impl->tls.load_verify_file(settings.caFile, ec);
+  }
+  if (ec) return fail("certificates cannot be loaded: " + ec.message());
+  impl->main->deliver = std::move(deliver);
+  if (!settings.url.empty()) impl->url = url;
+  Impl* raw = impl.get();
+  impl->thread = std::thread([raw] { raw->ioc.run(); });
+  impl_ = std::move(impl);
+  if (!settings.url.empty()) eng::log("socket server %s", url.Display().c_str());
+  return true;
+}
+
+void SocketService::Stop() {
+  if (!impl_) return;
+  impl_->main->stopped = true;
+  Impl* raw = impl_.get();
+  net::post(raw->ioc, [raw] { raw->OnStop(); });
+  raw->work.reset();
+  // Aborted connections finish at once; a resolver still asking is not waited for.
+  net::post(raw->ioc, [raw] { raw->ioc.stop(); });
+  raw->thread.join();
+  impl_.reset();
+}
+
+bool SocketService::SetUrl(const std::string& text, std::string* error) {
+  MyServerUrl url;
+  if (!ParseUrl(text, &url, error)) return false;
+  if (!impl_) {
+    if (error) *error = "the socket service is not started";
+    return false;
+  }
+  Impl* raw = impl_.get();
+  net::post(raw->ioc, [raw, url] { raw->OnUrl(url); });
+  return true;
+}
+
+void SocketService::Connect() {
+  if (!impl_) return;
+  MainSide& m = *impl_->main;
+  uint64_t ep = ++m.epoch;
+  m.greetedLink = 0;
+  m.nextIsJoin = false;
+  Impl* raw = impl_.get();
+  net::post(raw->ioc, [raw, ep] { raw->OnConnect(ep); });
+}
+
+void SocketService::Disconnect() {
+  if (!impl_) return;
+  MainSide& m = *impl_->main;
+  uint64_t ep = ++m.epoch;
+  m.greetedLink = 0;
+  m.nextIsJoin = false;
+  Impl* raw = impl_.get();
+  net::post(raw->ioc, [raw, ep] { raw->OnDisconnect(ep); });
+}
+
+void SocketService::Send(const std::string& message) {
+  if (!impl_) return;
+  MainSide& m = *impl_->main;
+  Outgoing out{message, m.nextIsJoin};
+  m.nextIsJoin = false;
+  uint64_t greeted = m.greetedLink;
+  Impl* raw = impl_.get();
+  net::post(raw->ioc, [raw, out = std::move(out), greeted]() mutable { raw->OnSend(std::move(out), greeted); });
+}
