@@ -213,8 +213,11 @@ void CommonLayer::isConnected(eng::Ref*) {
 }
 
 MyScrollItem* CommonLayer::GetScrollItem(eng::Vec2 point) {
-  for (MyScrollItem& i : items)
+  for (MyScrollItem& i : items) {
+    // The player's panel hidden by its screen (the lobby's waiting panel) opens nothing.
+    if (i.kind == KindProfile && !barLayer->isVisible()) continue;
     if (Ui::Contains(i.rect, point)) return &i;
+  }
   return nullptr;
 }
 

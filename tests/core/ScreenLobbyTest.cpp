@@ -7,11 +7,11 @@
 
 #include <set>
 
+#include "frame/PlayerIdentity.h"
 #include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
 #include "net/LobbyMessages.h"
 #include "screens/GameLayer.h"
-#include "frame/PlayerIdentity.h"
 #include "screens/RoomLayer.h"
 #include "tests/core/ScreenTestSupport.h"
 
@@ -379,7 +379,11 @@ TEST_F(ScreenLobby, EnteringARoomConnectsJoinsAndShowsTheWaitingPanel) {
   EXPECT_FLOAT_EQ(lobby->roomsLayer->getPositionX(), x);
   TapPanel(0);
   EXPECT_EQ(host.Count("SocketConnect"), 1);
-  // The back key does nothing while waiting.
+  // The hidden player panel opens no profile, and the back key does nothing while waiting.
+  for (const MyScrollItem& i : lobby->commonBar->items)
+    if (i.kind == CommonLayer::KindProfile) TapRect(i.rect);
+  Frames(2);
+  EXPECT_EQ(History(), std::vector<std::string>{"SceneRoom"});
   lobby->keyBackClicked();
   Frames(2);
   EXPECT_EQ(Running(), lobby);
