@@ -40,6 +40,7 @@ static void BM_ResultsFrameScrolling200Words(benchmark::State& state) {
   d->setWindowSize(1080, 1920);
   VexelUtil::Init();
   SceneFactory::Set(SceneGame, [] { return SceneFactory::Placeholder("SceneGame"); });
+  SceneFactory::Set(SceneScores, ScoresLayer::scene);
   auto* game = new MyGame("2", "2_1", "WINLADNSOBZERQCKMTPDEFGHI", "0010000200003000040000000", TwoHundredWords(),
                           "0`Me`3`m3~1`Rival`5`f2", 0);
   MyGame::SetCurrent(game);
