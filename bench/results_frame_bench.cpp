@@ -40,6 +40,7 @@ static void BM_ResultsFrameScrolling200Words(benchmark::State& state) {
   d->setWindowSize(1080, 1920);
   VexelUtil::Init();
   SceneFactory::Set(SceneGame, [] { return SceneFactory::Placeholder("SceneGame"); });
+  SceneFactory::Set(SceneScores, ScoresLayer::scene);
   auto* game = new MyGame("2", "2_1", "WINLADNSOBZERQCKMTPDEFGHI", "0010000200003000040000000", TwoHundredWords(),
                           "0`Me`3`m3~1`Rival`5`f2", 0);
   MyGame::SetCurrent(game);
@@ -52,6 +53,8 @@ static void BM_ResultsFrameScrolling200Words(benchmark::State& state) {
     state.SkipWithError("the results screen did not reach its tabs");
     return;
   }
+  // The game's XP lifts the player to level 2: the feature dialog it announces is closed first.
+  screen->commonBar->GetDialog()->Hide();
   if (game->myWords.size() < 200) {
     state.SkipWithError("fewer than 200 distinct words");
     return;
@@ -65,12 +68,15 @@ static void BM_ResultsFrameScrolling200Words(benchmark::State& state) {
   const float x = 540, top = 900, bottom = 1500;
   float y = bottom, step = -12;
   touches->handleTouchDown(0, x, y);
+  int changes = 0, last = screen->selectedWord;
   for (auto _ : state) {
     y += step;
     if (y < top || y > bottom) step = -step;
     touches->handleTouchMove(0, x, y);
     Frame();
+    if (screen->selectedWord != last) changes++, last = screen->selectedWord;
   }
+  state.counters["band_changes"] = double(changes);
   touches->handleTouchUp(0, x, y);
   state.counters["words"] = double(screen->shownWords.size());
   state.counters["selected"] = double(screen->selectedWord);

@@ -7,38 +7,27 @@
 // fails when it does not.
 //   results_shots WIDTH HEIGHT OUT_DIR ASSET_DIR
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
-#include "engine/gl/GlRenderer.h"
-#include "engine/gl/HeadlessGl.h"
 #include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
-#include "hosts/desktop/Png.h"
 #include "rules/BoardRules.h"
 #include "screens/ScoresLayer.h"
 #include "tests/core/FakeHost.h"
+#include "tests/e2e-game/ShotKit.h"
 
 namespace {
-eng::GlRenderer* Renderer = nullptr;
-int W = 0, H = 0;
-std::string OutDir;
-int Written = 0, Failed = 0;
+ShotKit Kit;
 
 // London, W I N L / D N S O / Z E R Q / K M T P, and every word the server would list for it here.
 constexpr const char* Letters = "WINLDNSOZERQKMTP";
 constexpr const char* Words =
     "FJO`3~ABCFJK`15~BCFJK`12~EBF`4~OJF`3~GHKO`6~GCHKO`11~OJKF`5~GBC`3~BCF`3~EBFG`5~ABFE`8~IJF`14~NJO`5~OJKN`7";
 
-void Frames(int n) {
-  for (int i = 0; i < n; i++) {
-    eng::Clock::advance(1.0 / 60);
-    eng::Director::getInstance()->drawFrame();
-  }
-}
+void Frames(int n) { ShotKit::Frames(n); }
 void Seconds(double s) { Frames(int(s * 60 + 0.5)); }
 
 ScoresLayer* Screen() {
@@ -60,23 +49,13 @@ bool Showing(const std::string& name, int stage, int tab, int dialog) {
     why = "dialog " + std::to_string(r->commonBar->GetDialog()->IsShowing() ? DialogCurrent : -1) + " instead of " +
           std::to_string(dialog);
   if (why.empty()) return true;
-  std::fprintf(stderr, "results_shots: %s: %s\n", name.c_str(), why.c_str());
-  Failed++;
+  Kit.Fail(name, why);
   return false;
 }
 
 void Shot(const std::string& name, int stage, int tab = 0, int dialog = -1) {
   Frames(1);
-  if (!Showing(name, stage, tab, dialog)) return;
-  std::vector<uint8_t> pixels;
-  std::string error;
-  std::string path = OutDir + "/" + name + ".png";
-  if (!Renderer->ReadOpaquePixels(0, 0, W, H, &pixels) || !desktop::WritePng(path, W, H, pixels, &error)) {
-    std::fprintf(stderr, "results_shots: %s not written %s\n", path.c_str(), error.c_str());
-    Failed++;
-    return;
-  }
-  Written++;
+  if (Showing(name, stage, tab, dialog)) Kit.Shot(name);
 }
 
 void Tap(eng::Vec2 p) {
@@ -88,7 +67,13 @@ void Tap(eng::Vec2 p) {
 eng::Vec2 Centre(const eng::Rect& r) {
   return eng::Vec2(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
 }
+// Presses the first button of the dialog on show.
+void Answer() {
+  if (Screen()) Screen()->commonBar->GetDialog()->SetClickedNo(0);
+}
+
 void TapTab(int tab) {
+  if (!Screen()) return;  // the next picture's check says why
   for (const MyScrollItem& i : Screen()->items)
     if (i.kind == ScoresLayer::KindTab && i.index == tab) return Tap(Centre(i.rect));
 }
@@ -117,7 +102,7 @@ void WonGame() {
   Shot("results_2_new_records", ScoresLayer::StageSummary);
   Seconds(1.3);
   Shot("results_3_tap_to_continue", ScoresLayer::StageTap);
-  Tap(eng::Vec2(float(W) / 2, float(H) / 2));
+  Tap(eng::Vec2(float(Kit.width) / 2, float(Kit.height) / 2));
   Frames(10);
   Shot("results_4_tab_scores", ScoresLayer::StageBrowse, ScoresLayer::TabScores);
   TapTab(ScoresLayer::TabMyWords);
@@ -125,7 +110,7 @@ void WonGame() {
   Shot("results_5_tab_my_words", ScoresLayer::StageBrowse, ScoresLayer::TabMyWords);
   // A fling up the list: it glides and settles with a word on the band.
   eng::TouchDispatcher* t = eng::Director::getInstance()->getTouchDispatcher();
-  const float x = float(W) / 2, y = float(H) * 0.8f, step = float(H) / 80;
+  const float x = float(Kit.width) / 2, y = float(Kit.height) * 0.8f, step = float(Kit.height) / 80;
   t->handleTouchDown(0, x, y);
   for (int i = 1; i <= 6; i++) {
     t->handleTouchMove(0, x, y - step * float(i));
@@ -140,7 +125,7 @@ void WonGame() {
   TapTab(ScoresLayer::TabAllWords);
   Frames(12);
   Shot("results_8_all_words_locked", ScoresLayer::StageBrowse, ScoresLayer::TabFoundWords, DialogUnlockFeature);
-  Screen()->commonBar->GetDialog()->SetClickedNo(0);
+  Answer();
   MyLevel::CalcXPLevel(2500);  // level 6: the tab opens
   TapTab(ScoresLayer::TabAllWords);
   Frames(10);
@@ -153,10 +138,10 @@ void LevelUpGame() {
   Finish("1_2", {"FJO", "EBF", "NJO"}, 9, 880);  // level 3 to 4: the board spin opens
   Seconds(4.3);
   Shot("results_10_feature_unlocked", ScoresLayer::StageTap, 0, DialogUnlockedFeature);
-  Screen()->commonBar->GetDialog()->SetClickedNo(0);
+  Answer();
   Frames(12);
   Shot("results_11_rate_prompt", ScoresLayer::StageTap, 0, DialogRateApp);
-  Screen()->commonBar->GetDialog()->SetClickedNo(0);
+  Answer();
 }
 
 void TiedGame() {
@@ -169,32 +154,13 @@ void TiedGame() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: results_shots WIDTH HEIGHT OUT_DIR ASSET_DIR\n");
-    return 2;
-  }
-  W = std::atoi(argv[1]);
-  H = std::atoi(argv[2]);
-  OutDir = argv[3];
-  eng::HeadlessGl gl;
-  if (W <= 0 || H <= 0 || !gl.Open(W, H)) {
-    std::fprintf(stderr, "results_shots: no headless GL context of %dx%d\n", W, H);
-    return 1;
-  }
-  eng::KeepGlDriverLoaded();
-  eng::GlRenderer renderer;
-  if (!renderer.Init()) return 1;
-  Renderer = &renderer;
-  eng::Director* d = eng::Director::getInstance();
-  d->setRenderer(&renderer);
-  d->setWindowSize(W, H);
-  eng::Clock::setManual(true);
-  eng::Clock::setTime({1700000000, 0});
-  eng::FileUtils::setAssetRoot(argv[4]);
+  if (!Kit.Open("results_shots", argc, argv)) return 1;
   {
     FakeHost host;
-    // The game screen is not what these pictures show: a plain scene stands in for it in the history.
+    // The lobby and the game screen are not what these pictures show: plain scenes stand in for them.
+    SceneFactory::Set(SceneRoom, [] { return SceneFactory::Placeholder("SceneRoom"); });
     SceneFactory::Set(SceneGame, [] { return SceneFactory::Placeholder("SceneGame"); });
+    SceneFactory::Set(SceneScores, ScoresLayer::scene);
     VexelUtil::Init();
     srand48(7);
     VexelUtil::NextScene(SceneRoom, "", TransitionNone);
@@ -203,9 +169,7 @@ int main(int argc, char** argv) {
     LevelUpGame();
     TiedGame();
     MyGame::SetCurrent(nullptr);
-    d->reset();
+    eng::Director::getInstance()->reset();
   }
-  renderer.Shutdown();
-  std::printf("results_shots: %d written, %d failed in %s\n", Written, Failed, OutDir.c_str());
-  return Failed ? 1 : 0;
+  return Kit.Close();
 }
