@@ -4,9 +4,9 @@
 // settings entries and where they lead, and the back button and key.
 #include <gtest/gtest.h>
 
+#include "frame/PlayerIdentity.h"
 #include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
-#include "frame/PlayerIdentity.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SettingsLayer.h"
 #include "screens/StatsLayer.h"
@@ -20,6 +20,7 @@ class PlayerScreens : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
+    for (int t = 0; t < kScreens; t++) saved[t] = SceneFactory::Set(kTypes[t], kFactories[t]);
     savedName = MyPlayerName;
     savedAvatar = MyAvatar;
     MyPlayerName = "guest1234";
@@ -30,6 +31,7 @@ class PlayerScreens : public ScreenTest {
     MyPlayerName = savedName;
     MyAvatar = savedAvatar;
     Balances[BalanceXP] = 0;
+    for (int t = 0; t < kScreens; t++) SceneFactory::Set(kTypes[t], saved[t]);
     ScreenTest::TearDown();
   }
   // The XP balance of the level's first point, so the top bar keeps the level when it is built.
@@ -65,6 +67,10 @@ class PlayerScreens : public ScreenTest {
     eng::Vec2 c = Centre(item.rect);
     Tap(c.x, c.y - l->listLayer->getPositionY());
   }
+  static constexpr int kScreens = 3;
+  static constexpr SceneType kTypes[kScreens] = {SceneSettings, SceneProfile, SceneStats};
+  static constexpr SceneFactoryFn kFactories[kScreens] = {SettingsLayer::scene, ProfileLayer::scene, StatsLayer::scene};
+  SceneFactoryFn saved[kScreens] = {};
   std::string savedName, savedAvatar;
 };
 

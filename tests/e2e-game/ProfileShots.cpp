@@ -7,6 +7,7 @@
 //   profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR
 #include <string>
 
+#include "app/AppDelegate.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "frame/PlayerIdentity.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   {
     FakeHost host;
     Host = &host;
+    AppDelegate::RegisterScenes();
     VexelUtil::Init();
     Profile();
     Stats();
