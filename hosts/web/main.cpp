@@ -20,11 +20,14 @@
 #include "engine/gl/GlRenderer.h"
 #include "engine/web/WebAssets.h"
 #include "frame/MyScene.h"
+#include "frame/PlayerIdentity.h"
+#include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/SceneJson.h"
 #include "hosts/web/WebBridge.h"
+#include "net/Connection.h"
 
 namespace {
 
@@ -282,7 +285,9 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                                {"open", P.bridge.Socket().IsOpen()},
                                {"kept", P.bridge.Socket().KeptCount()},
                                {"attempts", P.bridge.Socket().Attempts()},
-                               {"url", P.bridge.Socket().Url()}}},
+                               {"url", P.bridge.Socket().Url()},
+                               {"delivered", P.bridge.Socket().Delivered()},
+                               {"hasConnected", HasConnected}}},
                              {"assets",
                               {{"listedBytes", eng::WebAssets::ListedBytes()},
                                {"fetchedBytes", eng::WebAssets::FetchedBytes()},
@@ -290,6 +295,16 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                                {"failures", eng::WebAssets::Failures()}}}}
                   .dump());
 }
+// What entering and leaving a room do to the connection, for the socket tests until the lobby lands.
+// The name stands in for the guest identity the launch will make.
+EMSCRIPTEN_KEEPALIVE void glyph_dev_enter_room(const char* room, const char* name) {
+  if (MyPlayerName.empty() && name) MyPlayerName = name;
+  JoinId = std::string(Connection::RoomPrefix) + (room ? room : "");
+  VexelUtil::SocketConnect();
+}
+EMSCRIPTEN_KEEPALIVE void glyph_dev_leave_room() { VexelUtil::SocketDisconnect(true); }
+EMSCRIPTEN_KEEPALIVE void glyph_dev_send(const char* message) { VexelUtil::SocketSendMsg(message ? message : ""); }
+EMSCRIPTEN_KEEPALIVE int glyph_dev_is_loopback(const char* url) { return WebSocketService::IsLoopback(url ? url : ""); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_prefs() { return Hand(P.bridge.PrefsJson()); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJson()); }
 }
