@@ -316,14 +316,18 @@ int main() {
   WebBilling mode = billing == "approve"   ? WebBilling::Approve
                     : billing == "decline" ? WebBilling::Decline
                                            : WebBilling::Ask;
-  char* server = DefaultServer();
-  P.bridge.Open(mode, Param("server", server));
-  std::free(server);
+  char* fallback = DefaultServer();
+  std::string server = Param("server", fallback);
+  std::free(fallback);
+  P.bridge.Open(mode, server);
+  // The game's web addresses (its API and content store) live beside the game server.
+  if (!VexelUtil::SetWebBases(server)) eng::log("web: %s is not a ws:// or wss:// address", server.c_str());
   SetHostBridge(&P.bridge);
 
   float density = float(P.width) / PointsAcross;
   float inches = std::hypot(float(P.width), float(P.height)) / (160.0f * density);
   HostCallbacks::jniInit(WebApiLevel, GLYPH_VERSION, density, inches, DataFolder);
+  AppDelegate::RegisterScenes();
   AppDelegate::ApplicationDidFinishLaunching();
   P.bridge.ReportPrices();
   emscripten_set_main_loop(Frame, 0, false);
