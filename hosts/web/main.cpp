@@ -5,7 +5,8 @@
 //
 // The canvas's backing store is the page's portrait stage times the device pixel ratio, fixed at
 // start like the desktop window's size; the page scales the stage when the window changes later.
-// The page's address may carry test options: server=ws://HOST:PORT/ and billing=approve|decline|ask.
+// The page's address may carry test options: server=ws://HOST:PORT/, billing=approve|decline|ask and
+// dev-game-seconds=N (the rooms' time, for short games against a server started with --game-seconds N).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -28,6 +29,7 @@
 #include "hosts/desktop/SceneJson.h"
 #include "hosts/web/WebBridge.h"
 #include "net/Connection.h"
+#include "rules/BoardRules.h"
 
 namespace {
 
@@ -266,7 +268,19 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
   nlohmann::json scenes = nlohmann::json::array();
   for (const auto& s : Scenes) scenes.push_back(SceneTypeName(s->type));
   nlohmann::json game = nullptr;
-  if (MyGame* g = GameCurrent) game = {{"room", g->roomId}, {"tutorial", g->isTutorial}, {"score", g->score}};
+  if (MyGame* g = GameCurrent) {
+    // The board's words as square indices (row-major), so a test can trace one.
+    nlohmann::json words = nlohmann::json::array();
+    for (const MyWord* w : g->allWords) {
+      nlohmann::json path = nlohmann::json::array();
+      for (char c : w->path) path.push_back(BoardRules::SquareIndex(c));
+      words.push_back({{"word", w->word}, {"path", path}, {"score", w->score}});
+    }
+    nlohmann::json players = nlohmann::json::array();
+    for (const MyPlayer* p : g->players) players.push_back({{"name", p->name}, {"score", p->score}});
+    game = {{"room", g->roomId},   {"tutorial", g->isTutorial}, {"score", g->score},
+            {"found", g->myWords.size()}, {"words", words},          {"players", players}};
+  }
   double sum = 0, worst = 0;
   long n = std::min<long>(P.frames, FrameSamples);
   for (long i = 0; i < n; ++i) {
@@ -312,6 +326,9 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJ
 int main() {
   if (!OpenCanvas()) return 1;
   ListenToInput();
+  // Developer switch for the short games of the tests: the rooms' time, matching the server's.
+  std::string seconds = Param("dev-game-seconds", "");
+  if (!seconds.empty()) DevSpeedUpGame = std::atoi(seconds.c_str());
   std::string billing = Param("billing", "ask");
   WebBilling mode = billing == "approve"   ? WebBilling::Approve
                     : billing == "decline" ? WebBilling::Decline
