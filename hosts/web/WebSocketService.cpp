@@ -61,11 +61,28 @@ EM_BOOL OnClose(int, const EmscriptenWebSocketCloseEvent* e, void* user) {
   return EM_TRUE;
 }
 
+// 127.0.0.0/8 written as four decimal parts, not a name that merely starts with "127.".
+bool IsLoopbackIpv4(const std::string& host) {
+  int parts = 0, digits = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      parts++;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 3) {
+      digits++;
+    } else {
+      return false;
+    }
+  }
+  return parts == 3 && digits > 0 && host.rfind("127.", 0) == 0;
+}
+
 }  // namespace
 
 bool WebSocketService::IsLoopback(const std::string& url) {
   std::string host = HostOf(url);
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
 }
 
 void WebSocketService::Configure(const std::string& url, std::function<std::string()> loadSecret,
@@ -219,6 +236,8 @@ void WebSocketService::Pump(double now) {
       greeted_ = true;
       awaitJoin_ = reopening_ || !kept_.empty();
     }
+    if (delivered_.size() >= MaxDeliveredRecord) delivered_.pop_front();
+    delivered_.push_back(message);
     HostCallbacks::SocketMsg(message);
     // A greeting the library answered with nothing still lets the kept messages go.
     if (greeting && awaitJoin_ && open_) SendKept();

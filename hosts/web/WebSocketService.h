@@ -24,9 +24,10 @@ class WebSocketService {
   static constexpr double ReconnectWindowSeconds = 60;  // reopening gives up after this long
   static constexpr double FirstBackoffSeconds = 0.25;   // doubled after each failed attempt
   static constexpr double MaxBackoffSeconds = 4;
-  static constexpr size_t MaxKeptMessages = 512;                    // sent while reopening; more are dropped (logged)
-  static constexpr size_t MaxIncoming = 4096;                       // arrived, not yet handed to the library
-  static constexpr size_t MaxMessageBytes = 64 << 10;               // larger frames from the server are dropped
+  static constexpr size_t MaxKeptMessages = 512;       // sent while reopening; more are dropped (logged)
+  static constexpr size_t MaxIncoming = 4096;          // arrived, not yet handed to the library
+  static constexpr size_t MaxMessageBytes = 64 << 10;  // larger frames from the server are dropped
+  static constexpr size_t MaxDeliveredRecord = 64;     // the latest messages handed over, for the page's state
   static constexpr const char* SessionKey = "host.session_secret";  // the host's own preference key
 
   // Where to connect ("ws://HOST:PORT/" or "wss://HOST/", path included) and how the secret is kept:
@@ -52,6 +53,7 @@ class WebSocketService {
   bool IsOpen() const { return open_; }
   size_t KeptCount() const { return kept_.size(); }
   int Attempts() const { return attempts_; }
+  const std::deque<std::string>& Delivered() const { return delivered_; }  // oldest first
   // The handshake address without the secret (safe to log).
   const std::string& Url() const { return url_; }
 
@@ -76,4 +78,5 @@ class WebSocketService {
   int attempts_ = 0;
   std::deque<std::string> kept_;
   std::deque<std::string> incoming_;
+  std::deque<std::string> delivered_;
 };

@@ -5,7 +5,8 @@
 //
 // The canvas's backing store is the page's portrait stage times the device pixel ratio, fixed at
 // start like the desktop window's size; the page scales the stage when the window changes later.
-// The page's address may carry test options: server=ws://HOST:PORT/ and billing=approve|decline|ask.
+// The page's address may carry test options: server=ws://HOST:PORT/, billing=approve|decline|ask and
+// dev-game-seconds=N (the rooms' time, for short games against a server started with --game-seconds N).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -20,11 +21,15 @@
 #include "engine/gl/GlRenderer.h"
 #include "engine/web/WebAssets.h"
 #include "frame/MyScene.h"
+#include "frame/PlayerIdentity.h"
+#include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/SceneJson.h"
 #include "hosts/web/WebBridge.h"
+#include "net/Connection.h"
+#include "rules/BoardRules.h"
 
 namespace {
 
@@ -263,7 +268,19 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
   nlohmann::json scenes = nlohmann::json::array();
   for (const auto& s : Scenes) scenes.push_back(SceneTypeName(s->type));
   nlohmann::json game = nullptr;
-  if (MyGame* g = GameCurrent) game = {{"room", g->roomId}, {"tutorial", g->isTutorial}, {"score", g->score}};
+  if (MyGame* g = GameCurrent) {
+    // The board's words as square indices (row-major), so a test can trace one.
+    nlohmann::json words = nlohmann::json::array();
+    for (const MyWord* w : g->allWords) {
+      nlohmann::json path = nlohmann::json::array();
+      for (char c : w->path) path.push_back(BoardRules::SquareIndex(c));
+      words.push_back({{"word", w->word}, {"path", path}, {"score", w->score}});
+    }
+    nlohmann::json players = nlohmann::json::array();
+    for (const MyPlayer* p : g->players) players.push_back({{"name", p->name}, {"score", p->score}});
+    game = {{"room", g->roomId},   {"tutorial", g->isTutorial}, {"score", g->score},
+            {"found", g->myWords.size()}, {"words", words},          {"players", players}};
+  }
   double sum = 0, worst = 0;
   long n = std::min<long>(P.frames, FrameSamples);
   for (long i = 0; i < n; ++i) {
@@ -282,7 +299,9 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                                {"open", P.bridge.Socket().IsOpen()},
                                {"kept", P.bridge.Socket().KeptCount()},
                                {"attempts", P.bridge.Socket().Attempts()},
-                               {"url", P.bridge.Socket().Url()}}},
+                               {"url", P.bridge.Socket().Url()},
+                               {"delivered", P.bridge.Socket().Delivered()},
+                               {"hasConnected", HasConnected}}},
                              {"assets",
                               {{"listedBytes", eng::WebAssets::ListedBytes()},
                                {"fetchedBytes", eng::WebAssets::FetchedBytes()},
@@ -290,6 +309,16 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                                {"failures", eng::WebAssets::Failures()}}}}
                   .dump());
 }
+// What entering and leaving a room do to the connection, for the socket tests until the lobby lands.
+// The name stands in for the guest identity the launch will make.
+EMSCRIPTEN_KEEPALIVE void glyph_dev_enter_room(const char* room, const char* name) {
+  if (MyPlayerName.empty() && name) MyPlayerName = name;
+  JoinId = std::string(Connection::RoomPrefix) + (room ? room : "");
+  VexelUtil::SocketConnect();
+}
+EMSCRIPTEN_KEEPALIVE void glyph_dev_leave_room() { VexelUtil::SocketDisconnect(true); }
+EMSCRIPTEN_KEEPALIVE void glyph_dev_send(const char* message) { VexelUtil::SocketSendMsg(message ? message : ""); }
+EMSCRIPTEN_KEEPALIVE int glyph_dev_is_loopback(const char* url) { return WebSocketService::IsLoopback(url ? url : ""); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_prefs() { return Hand(P.bridge.PrefsJson()); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJson()); }
 }
@@ -297,18 +326,25 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJ
 int main() {
   if (!OpenCanvas()) return 1;
   ListenToInput();
+  // Developer switch for the short games of the tests: the rooms' time, matching the server's.
+  std::string seconds = Param("dev-game-seconds", "");
+  if (!seconds.empty()) DevSpeedUpGame = std::atoi(seconds.c_str());
   std::string billing = Param("billing", "ask");
   WebBilling mode = billing == "approve"   ? WebBilling::Approve
                     : billing == "decline" ? WebBilling::Decline
                                            : WebBilling::Ask;
-  char* server = DefaultServer();
-  P.bridge.Open(mode, Param("server", server));
-  std::free(server);
+  char* fallback = DefaultServer();
+  std::string server = Param("server", fallback);
+  std::free(fallback);
+  P.bridge.Open(mode, server);
+  // The game's web addresses (its API and content store) live beside the game server.
+  if (!VexelUtil::SetWebBases(server)) eng::log("web: %s is not a ws:// or wss:// address", server.c_str());
   SetHostBridge(&P.bridge);
 
   float density = float(P.width) / PointsAcross;
   float inches = std::hypot(float(P.width), float(P.height)) / (160.0f * density);
   HostCallbacks::jniInit(WebApiLevel, GLYPH_VERSION, density, inches, DataFolder);
+  AppDelegate::RegisterScenes();
   AppDelegate::ApplicationDidFinishLaunching();
   P.bridge.ReportPrices();
   emscripten_set_main_loop(Frame, 0, false);

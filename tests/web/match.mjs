@@ -1,0 +1,130 @@
+// Whole games in the browser against the real game server on loopback, with short games (the
+// server's --game-seconds and the page's matching dev-game-seconds): a first visit skips the
+// tutorial, enters London from the lobby, is matched with a bot, plays words by dragging through
+// their squares and reaches the results; then two pages play each other and see each other's plays.
+// Screenshots of the game screen and the results go to GLYPH_WEB_SHOTS.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import readline from 'node:readline';
+import { launch, open, state, tree, shows, until, tap, drag, pictures } from './page.mjs';
+
+const Server = process.env.GLYPH_SERVER;
+if (!Server) throw new Error('GLYPH_SERVER must name glyph-server');
+const Shots = process.env.GLYPH_WEB_SHOTS || '/tmp/glyph-web-shots';
+const GameSeconds = 10;
+const Tiles = ['gfx/tile.png', 'gfx/tile_selected.png', 'gfx/tile_start.png', 'gfx/tile_bonus_outline.png'];
+
+async function startServer(botWait) {
+  const child = spawn(Server, ['--port', '0', '--bot-wait', String(botWait), '--game-seconds', String(GameSeconds)],
+                      {stdio: ['ignore', 'pipe', 'ignore']});
+  for await (const line of readline.createInterface({input: child.stdout})) {
+    const m = line.match(/^listening [^:]+:(\d+)$/);
+    if (m) return {child, port: Number(m[1])};
+  }
+  throw new Error('glyph-server did not start');
+}
+
+const scenes = async (page) => (await state(page)).scenes.join(',');
+
+// From the first screen to the lobby by the tutorial's skip button, then into London.
+async function enterLondon(page) {
+  await until(page, 'the skip button', async (p) => pictures(await tree(p), ['gfx/skip.png']).length > 0);
+  await page.waitForTimeout(500);
+  await tap(page, ...pictures(await tree(page), ['gfx/skip.png'])[0]);
+  await until(page, 'the lobby', async (p) => (await scenes(p)) === 'SceneRoom');
+  await page.waitForTimeout(1500);  // the carousel has come in
+  await tap(page, 270, 480);
+}
+
+// The game screen's squares in index order once the board has settled.
+async function squares(page) {
+  await until(page, 'the game screen', async (p) => (await scenes(p)).endsWith('SceneGame'), 20000);
+  await until(page, 'the board', async (p) => pictures(await tree(p), Tiles).length === 16);
+  await page.waitForTimeout(1200);
+  return pictures(await tree(page), Tiles);
+}
+
+// Traces the best-scoring words of the board; returns the score the page shows for them.
+async function playWords(page, board, count) {
+  const words = (await state(page)).game.words.sort((a, b) => b.score - a.score).slice(0, count);
+  for (const w of words) {
+    await drag(page, w.path.map((i) => board[i]));
+    await page.waitForTimeout(150);
+  }
+  return words;
+}
+
+// Through the end: declines an extra-time offer if one comes, and waits for the results.
+async function toResults(page) {
+  await until(page, 'the results', async (p) => {
+    if (await shows(p, 'NO THANKS')) {
+      const t = await tree(p);
+      const button = findText(t, 'NO THANKS');
+      if (button) await tap(p, ...button);
+    }
+    return (await scenes(p)).endsWith('SceneScores');
+  }, GameSeconds * 1000 + 30000);
+}
+
+function findText(node, text) {
+  if (!node) return null;
+  if (node.text === text) return [node.rect.x + node.rect.w / 2, node.rect.y + node.rect.h / 2];
+  for (const c of node.children || []) {
+    const p = findText(c, text);
+    if (p) return p;
+  }
+  return null;
+}
+
+mkdirSync(Shots, {recursive: true});
+const env = await launch();
+try {
+  // --- against a bot
+  {
+    const server = await startServer(0.5);
+    const query = `server=ws://127.0.0.1:${server.port}/&dev-game-seconds=${GameSeconds}`;
+    const {page, ctx, log} = await open(env, {query});
+    await enterLondon(page);
+    const board = await squares(page);
+    const played = await playWords(page, board, 3);
+    await until(page, 'the score of the words', async (p) => (await state(p)).game.found >= played.length);
+    const game = (await state(page)).game;
+    assert.equal(game.score, played.reduce((sum, w) => sum + w.score, 0));
+    assert.ok(game.players.some((p) => p.name.startsWith('Bot_')), JSON.stringify(game.players));
+    await page.screenshot({path: Shots + '/game_screen.png'});
+    await toResults(page);
+    await page.waitForTimeout(1500);
+    await page.screenshot({path: Shots + '/results.png'});
+    assert.ok(!log.some((l) => l.startsWith('pageerror')), log.join('\n'));
+    await ctx.close();
+    server.child.kill('SIGTERM');
+  }
+  // --- two pages against each other (no bots)
+  {
+    const server = await startServer(-1);
+    const query = `server=ws://127.0.0.1:${server.port}/&dev-game-seconds=${GameSeconds}`;
+    const a = await open(env, {query}), b = await open(env, {query});
+    await enterLondon(a.page);
+    await enterLondon(b.page);
+    const [boardA, boardB] = [await squares(a.page), await squares(b.page)];
+    const nameOf = async (p) => (await state(p)).game.players;
+    assert.equal((await nameOf(a.page)).length, 2);
+    assert.deepEqual((await nameOf(a.page)).map((p) => p.name).sort(), (await nameOf(b.page)).map((p) => p.name).sort());
+    const [wordA] = await playWords(a.page, boardA, 1);
+    // B sees A's play live: the server's o_play for A's word reaches B's page.
+    await until(b.page, 'the opponent\'s play', async (p) =>
+      (await state(p)).socket.delivered.some((m) => m.startsWith('o_play:') && m.includes('`' + wordA.word + '`')));
+    const words = (await state(b.page)).game.words.filter((w) => w.word !== wordA.word);
+    await drag(b.page, words[0].path.map((i) => boardB[i]));
+    await until(a.page, 'the other play', async (p) =>
+      (await state(p)).socket.delivered.some((m) => m.startsWith('o_play:') && m.includes('`' + words[0].word + '`')));
+    await Promise.all([toResults(a.page), toResults(b.page)]);
+    await a.ctx.close();
+    await b.ctx.close();
+    server.child.kill('SIGTERM');
+  }
+  console.log('a game against a bot and a game between two pages, to the results: passed');
+} finally {
+  await env.close();
+}

@@ -1,0 +1,98 @@
+// The browser's socket service against the real game server, through a proxy that reads the traffic
+// and cuts it: the session secret in the handshake (made once, kept across a reload, never in the
+// page's log), the server's messages handed to the library in order, the join request first on every
+// connection, a drop reopened by the page with the messages sent meanwhile delivered after the join,
+// and leaving the room closing the connection for good.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import readline from 'node:readline';
+import { launch, open, state, prefs, until } from './page.mjs';
+import { startProxy } from './proxy.mjs';
+
+const Server = process.env.GLYPH_SERVER;
+if (!Server) throw new Error('GLYPH_SERVER must name glyph-server');
+
+async function startServer() {
+  const child = spawn(Server, ['--port', '0', '--bot-wait', '0.3'], {stdio: ['ignore', 'pipe', 'pipe']});
+  const serverLog = [];
+  child.stderr.on('data', (d) => serverLog.push(d.toString()));
+  const lines = readline.createInterface({input: child.stdout});
+  for await (const line of lines) {
+    const m = line.match(/^listening [^:]+:(\d+)$/);
+    if (m) return {child, port: Number(m[1]), serverLog};
+  }
+  throw new Error('glyph-server did not start: ' + serverLog.join(''));
+}
+
+const call = (page, name, ...args) =>
+  page.evaluate(([n, a]) => Module.ccall(n, 'number', a.map(() => 'string'), a), [name, args]);
+const socket = async (page) => (await state(page)).socket;
+
+const server = await startServer();
+const proxy = await startProxy(server.port);
+const env = await launch();
+try {
+  const query = `server=ws://127.0.0.1:${proxy.port}/`;
+  const {page, ctx, log} = await open(env, {query});
+
+  // Plain ws:// carries the secret to loopback only.
+  for (const [url, loopback] of [['ws://127.0.0.1:9/', 1], ['ws://localhost/', 1], ['ws://[::1]:80/', 1],
+                                 ['ws://127.8.0.1/', 1], ['ws://example.org/', 0], ['ws://10.0.0.1:80/', 0],
+                                 ['ws://127.0.0.1.example.org/', 0], ['ws://user@localhost.evil/', 0]])
+    assert.equal(await call(page, 'glyph_dev_is_loopback', url), loopback, url);
+
+  // Entering a room connects; the greeting is the library's first message and its answer the join.
+  await call(page, 'glyph_dev_enter_room', '1', 'Tester');
+  await until(page, 'the join request', () => proxy.connections[0] && proxy.connections[0].up.length >= 1);
+  const first = proxy.connections[0];
+  const secret = (first.target.match(/^\/\?session=([0-9a-f]{32})$/) || [])[1];
+  assert.ok(secret, 'the handshake carries a 128-bit session secret: ' + first.target);
+  assert.match(first.down[0], /^connected:/);
+  assert.match(first.up[0], /^1`join_room`/);
+  // With a bot: joined_room, o_join and o_start follow the greeting, each handed over on its own.
+  await until(page, 'the server\'s answers', async (p) => first.down.length >= 4 &&
+                                                          (await socket(p)).delivered.length === first.down.length);
+  assert.deepEqual((await socket(page)).delivered, first.down);
+  assert.equal((await socket(page)).hasConnected, true);
+
+  // A drop while wanted: the page reopens, sends its join first, then what was sent during the drop.
+  proxy.cut(1500);
+  await until(page, 'the drop', async (p) => !(await socket(p)).open);
+  await call(page, 'glyph_dev_send', '1`kept_one');
+  await call(page, 'glyph_dev_send', '1`kept_two');
+  assert.equal((await socket(page)).kept, 2);
+  await until(page, 'the reopened connection', () => proxy.connections.length >= 2 &&
+                                                     proxy.connections.at(-1).up.length >= 3, 20000);
+  const again = proxy.connections.at(-1);
+  assert.equal(again.target, first.target, 'the same session secret on the new connection');
+  assert.match(again.up[0], /^1`join_room`/);
+  assert.deepEqual(again.up.slice(1, 3), ['1`kept_one', '1`kept_two']);
+  assert.equal((await socket(page)).kept, 0);
+
+  // Leaving the room closes the connection; nothing reopens it.
+  const before = proxy.connections.length;
+  await call(page, 'glyph_dev_leave_room');
+  await until(page, 'the close', () => proxy.connections.at(-1).closed);
+  await page.waitForTimeout(1500);
+  assert.equal(proxy.connections.length, before);
+  assert.equal((await socket(page)).wanted, false);
+
+  // The secret is the install's: kept across a reload, masked in the preferences, never logged.
+  assert.equal((await prefs(page))['host.session_secret'], '(set)');
+  await page.reload();
+  await page.waitForFunction(() => window.GlyphPage && GlyphPage.startedAt > 0);
+  await call(page, 'glyph_dev_enter_room', '1', 'Tester');
+  await until(page, 'the connection after the reload', () => proxy.connections.length > before &&
+                                                              proxy.connections.at(-1).target);
+  assert.equal(proxy.connections.at(-1).target, first.target);
+  // The browser's own report of a refused connection names the address; the game never logs it.
+  const own = log.filter((l) => !l.startsWith('WebSocket connection to '));
+  assert.ok(!own.some((l) => l.includes(secret)), 'the secret is not in the page\'s log');
+  assert.ok(!server.serverLog.some((l) => l.includes(secret)), 'the secret is not in the server\'s log');
+  await ctx.close();
+  console.log('socket service: secret, order, reconnect with the kept messages, close: passed');
+} finally {
+  await env.close();
+  await proxy.close();
+  server.child.kill('SIGTERM');
+}
