@@ -37,6 +37,8 @@ CORE = [d for d in RANK if d != "engine"]
 ALLOWED_UP = {
     ("host/HostCallbacks.cpp", "frame"),
     ("host/HostCallbacks.cpp", "economy"),
+    # The lobby's messages build the game that "joined_room:" describes and hand it to the game screen.
+    ("net/LobbyMessages.cpp", "game"),
 }
 
 # --- headers generated into the build tree, included by their bare name.

@@ -200,7 +200,8 @@ TEST_F(PlayerScreens, ChoosingAnAvatarIsLockedBelowLevelTwo) {
   EXPECT_TRUE(p->commonBar->GetDialog()->IsShowing());
   EXPECT_EQ(DialogCurrent, DialogUnlockFeature);
   EXPECT_EQ(MyAvatar, "m6");
-  EXPECT_EQ(host.prefs.count("avatar"), 0u);
+  // The guest identity made at launch may have stored an avatar already; the locked tap stores none.
+  EXPECT_TRUE(!host.prefs.count("avatar") || std::get<std::string>(host.prefs.at("avatar")) != "m11");
   p->commonBar->GetDialog()->SetClickedNo(0);
 
   SetLevel(2);

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "economy/RoomCatalog.h"
+#include "rules/RoomCatalog.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "frame/VexelUtil.h"
