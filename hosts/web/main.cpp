@@ -75,6 +75,7 @@ EM_JS(char*, DefaultServer, (), {
 });
 
 EM_JS(void, PageStarted, (), { GlyphPage.started(); });
+EM_JS(void, PageEnded, (), { GlyphPage.ended(); });
 
 std::string Param(const char* name, const std::string& def) {
   char* v = QueryParam(name);
@@ -175,6 +176,14 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 void Frame() {
+  // The game asked to close (the back key on its first screen): a page cannot close itself, so it
+  // stops and offers to start again.
+  if (eng::Director::getInstance()->isEnded()) {
+    emscripten_cancel_main_loop();
+    eng::log("web: the game has ended");
+    PageEnded();
+    return;
+  }
   double start = emscripten_get_now();
   P.bridge.Socket().Pump(start / 1000.0);
   P.bridge.TrimCalls();
@@ -278,8 +287,8 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
     }
     nlohmann::json players = nlohmann::json::array();
     for (const MyPlayer* p : g->players) players.push_back({{"name", p->name}, {"score", p->score}});
-    game = {{"room", g->roomId},   {"tutorial", g->isTutorial}, {"score", g->score},
-            {"found", g->myWords.size()}, {"words", words},          {"players", players}};
+    game = {{"room", g->roomId}, {"tutorial", g->isTutorial}, {"score", g->score}, {"found", g->myWords.size()},
+            {"words", words},    {"players", players}};
   }
   double sum = 0, worst = 0;
   long n = std::min<long>(P.frames, FrameSamples);
