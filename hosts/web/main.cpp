@@ -185,7 +185,6 @@ void Frame() {
     return;
   }
   double start = emscripten_get_now();
-  P.bridge.Socket().Pump(start / 1000.0);
   P.bridge.TrimCalls();
   eng::Director::getInstance()->drawFrame();
   P.frameMs[P.frames % FrameSamples] = emscripten_get_now() - start;
@@ -303,14 +302,7 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                              {"frames", P.frames},
                              {"frameMsMean", n ? sum / n : 0.0},
                              {"frameMsWorst", worst},
-                             {"socket",
-                              {{"wanted", P.bridge.Socket().IsWanted()},
-                               {"open", P.bridge.Socket().IsOpen()},
-                               {"kept", P.bridge.Socket().KeptCount()},
-                               {"attempts", P.bridge.Socket().Attempts()},
-                               {"url", P.bridge.Socket().Url()},
-                               {"delivered", P.bridge.Socket().Delivered()},
-                               {"hasConnected", HasConnected}}},
+                             {"socket", {{"delivered", P.bridge.Delivered()}, {"hasConnected", HasConnected}}},
                              {"assets",
                               {{"listedBytes", eng::WebAssets::ListedBytes()},
                                {"fetchedBytes", eng::WebAssets::FetchedBytes()},
@@ -327,7 +319,11 @@ EMSCRIPTEN_KEEPALIVE void glyph_dev_enter_room(const char* room, const char* nam
 }
 EMSCRIPTEN_KEEPALIVE void glyph_dev_leave_room() { VexelUtil::SocketDisconnect(true); }
 EMSCRIPTEN_KEEPALIVE void glyph_dev_send(const char* message) { VexelUtil::SocketSendMsg(message ? message : ""); }
-EMSCRIPTEN_KEEPALIVE int glyph_dev_is_loopback(const char* url) { return WebSocketService::IsLoopback(url ? url : ""); }
+// Whether the socket service takes an address (plain ws:// only to this machine).
+EMSCRIPTEN_KEEPALIVE int glyph_dev_server_usable(const char* url) {
+  MyServerUrl parsed;
+  return SocketService::ParseUrl(url ? url : "", &parsed, nullptr);
+}
 EMSCRIPTEN_KEEPALIVE const char* glyph_prefs() { return Hand(P.bridge.PrefsJson()); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJson()); }
 }
