@@ -107,6 +107,13 @@ struct SocketService::Impl {
     timer = 0;
   }
 
+  // Connect and Disconnect start a new span: what an older connection still delivers is not handed over.
+  void NewEpoch() {
+    epoch++;
+    greetedLink = 0;
+    nextIsJoin = false;
+  }
+
   void OnConnect() {
     wanted = true;
     failures = 0;
@@ -431,17 +438,13 @@ bool SocketService::SetUrl(const std::string& text, std::string* error) {
 
 void SocketService::Connect() {
   if (!impl_) return;
-  impl_->epoch++;
-  impl_->greetedLink = 0;
-  impl_->nextIsJoin = false;
+  impl_->NewEpoch();
   impl_->OnConnect();
 }
 
 void SocketService::Disconnect() {
   if (!impl_) return;
-  impl_->epoch++;
-  impl_->greetedLink = 0;
-  impl_->nextIsJoin = false;
+  impl_->NewEpoch();
   impl_->OnDisconnect();
 }
 
