@@ -58,6 +58,19 @@ EM_JS(char*, StorageAll, (const char* prefix), {
   return p;
 });
 
+// n bytes from the browser's cryptographic random source, as 2n hex digits ("" without one).
+EM_JS(void, RandomHex, (char* out, int n), {
+  let hex = String();
+  try {
+    const bytes = new Uint8Array(n);
+    crypto.getRandomValues(bytes);
+    for (const b of bytes) hex += b.toString(16).padStart(2, '0');
+  } catch (e) {
+    hex = String();
+  }
+  stringToUTF8(hex, out, 2 * n + 1);
+});
+
 EM_JS(void, PageOpenTab, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 EM_JS(void, PageToast, (const char* text), { GlyphPage.toast(UTF8ToString(text)); });
 EM_JS(void, PageAdvert, (), { GlyphPage.advert(); });
@@ -81,11 +94,50 @@ bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 
 
 }  // namespace
 
-void WebBridge::Open(WebBilling billing, const std::string& serverUrl) {
+bool WebBridge::Open(WebBilling billing, const std::string& serverUrl) {
   billing_ = billing;
-  socket_.Configure(
-      serverUrl, [this] { return GetPrefString(WebSocketService::SessionKey, ""); },
-      [this](const std::string& secret) { SetPrefString(WebSocketService::SessionKey, secret); });
+  MySocketSettings settings;
+  settings.url = serverUrl;
+  settings.session = SessionSecret();
+  std::string error;
+  bool ok = socket_.Start(
+      settings,
+      [this](const std::string& message) {
+        if (delivered_.size() >= MaxDeliveredRecord) delivered_.pop_front();
+        delivered_.push_back(message);
+        HostCallbacks::SocketMsg(message);
+      },
+      &error);
+  if (!ok) eng::log("host socket service: %s", error.c_str());
+  return ok;
+}
+
+bool WebBridge::IsHostKey(const std::string& key) { return key.rfind(HostKeyPrefix, 0) == 0; }
+
+bool WebBridge::LibraryKey(const std::string& key, const char* op) {
+  if (!IsHostKey(key)) return true;
+  eng::log("prefs %s of a host key refused", op);
+  return false;
+}
+
+std::string WebBridge::SessionSecret() {
+  std::string secret;
+  if (ReadPref(SessionKey, 's', &secret) && secret.size() == 2 * SessionBytes &&
+      secret.find_first_not_of("0123456789abcdef") == std::string::npos)
+    return secret;
+  char hex[2 * SessionBytes + 1] = {};
+  RandomHex(hex, int(SessionBytes));
+  secret = hex;
+  if (secret.size() != 2 * SessionBytes) {
+    eng::log("host has no randomness for a session secret: connecting without one");
+    return "";
+  }
+  if (!WritePref(SessionKey, 's', secret)) {
+    eng::log("host cannot keep a session secret: connecting without one");
+    return "";
+  }
+  eng::log("host made this install's session secret");
+  return secret;
 }
 
 void WebBridge::ReportPrices() {
@@ -123,7 +175,7 @@ std::string WebBridge::PrefsJson() {
   std::free(all);
   if (!prefs.is_object()) prefs = nlohmann::json::object();
   for (const auto& [key, value] : Fallback()) prefs[key.substr(std::string(PrefPrefix).size())] = value;
-  if (prefs.contains(WebSocketService::SessionKey)) prefs[WebSocketService::SessionKey] = "(set)";
+  if (prefs.contains(SessionKey)) prefs[SessionKey] = "(set)";
   return prefs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -144,49 +196,56 @@ bool WebBridge::ReadPref(const std::string& key, char type, std::string* value) 
   return true;
 }
 
-void WebBridge::WritePref(const std::string& key, char type, const std::string& value) {
+bool WebBridge::WritePref(const std::string& key, char type, const std::string& value) {
   std::string full = PrefPrefix + key;
   std::string stored = std::string(1, type) + ":" + value;
   if (StorageSet(full.c_str(), stored.c_str())) {
     Fallback().erase(full);
-    return;
+    return true;
   }
   static bool told = false;
   if (!told) eng::log("host storage refused: preferences last for this page only");
   told = true;
   Fallback()[full] = stored;
+  return false;
 }
 
 std::string WebBridge::GetPrefString(const std::string& key, const std::string& def) {
   std::string v;
-  return ReadPref(key, 's', &v) ? v : def;
+  return LibraryKey(key, "read") && ReadPref(key, 's', &v) ? v : def;
 }
 int WebBridge::GetPrefInt(const std::string& key, int def) {
   std::string v;
-  if (!ReadPref(key, 'i', &v)) return def;
+  if (!LibraryKey(key, "read") || !ReadPref(key, 'i', &v)) return def;
   char* end = nullptr;
   long n = std::strtol(v.c_str(), &end, 10);
   return end != v.c_str() && !*end && n >= INT32_MIN && n <= INT32_MAX ? int(n) : def;
 }
 bool WebBridge::GetPrefBool(const std::string& key, bool def) {
   std::string v;
-  if (!ReadPref(key, 'b', &v)) return def;
+  if (!LibraryKey(key, "read") || !ReadPref(key, 'b', &v)) return def;
   return v == "true" ? true : v == "false" ? false : def;
 }
 float WebBridge::GetPrefFloat(const std::string& key, float def) {
   std::string v;
-  if (!ReadPref(key, 'f', &v)) return def;
+  if (!LibraryKey(key, "read") || !ReadPref(key, 'f', &v)) return def;
   char* end = nullptr;
   float f = std::strtof(v.c_str(), &end);
   return end != v.c_str() && !*end && std::isfinite(f) ? f : def;
 }
-void WebBridge::SetPrefString(const std::string& key, const std::string& value) { WritePref(key, 's', value); }
-void WebBridge::SetPrefInt(const std::string& key, int value) { WritePref(key, 'i', std::to_string(value)); }
-void WebBridge::SetPrefBool(const std::string& key, bool value) { WritePref(key, 'b', Bool(value)); }
+void WebBridge::SetPrefString(const std::string& key, const std::string& value) {
+  if (LibraryKey(key, "write")) WritePref(key, 's', value);
+}
+void WebBridge::SetPrefInt(const std::string& key, int value) {
+  if (LibraryKey(key, "write")) WritePref(key, 'i', std::to_string(value));
+}
+void WebBridge::SetPrefBool(const std::string& key, bool value) {
+  if (LibraryKey(key, "write")) WritePref(key, 'b', Bool(value));
+}
 void WebBridge::SetPrefFloat(const std::string& key, float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", double(value));
-  WritePref(key, 'f', text);
+  if (LibraryKey(key, "write")) WritePref(key, 'f', text);
 }
 
 // --- store page and links: a new tab

@@ -2,16 +2,18 @@
 // the phone host offers. Preferences live in the page's localStorage (each write is stored before
 // the call returns); links open in a new tab (web addresses only); the store is a sandbox that asks
 // in the page; toasts, the advertisement placeholder and the input box are drawn by the page over the
-// canvas; the socket operations go to the WebSocket service. Every operation except the preference
+// canvas; the socket operations go to the socket service (the desktop's, on the browser's WebSocket:
+// SocketServiceWeb.cpp). Every operation except the preference
 // accessors is recorded (RecordingBridge), in order, for the page's test hooks; this class overrides
 // only the operations a web install performs.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "hosts/services/RecordingBridge.h"
-#include "hosts/web/WebSocketService.h"
+#include "hosts/services/SocketService.h"
 
 enum class WebBilling { Approve, Decline, Ask };
 
@@ -20,13 +22,22 @@ class WebBridge final : public RecordingBridge {
   static constexpr size_t MaxRecordedCalls = 2048;     // older calls are dropped
   static constexpr const char* PrefPrefix = "glyph.";  // localStorage keys of the install
   static constexpr const char* StorePageUrl = "https://play.google.com/store/apps/details?id=vexel.quillBurst";
+  // The install's session secret, a host key of its own as on the desktop: the library's accessors
+  // neither read nor write keys under HostKeyPrefix, and the page's prefs hook masks it.
+  static constexpr const char* SessionKey = "host.session_secret";
+  static constexpr const char* HostKeyPrefix = "host.";
+  static constexpr size_t SessionBytes = 16;        // 128 random bits
+  static constexpr size_t MaxDeliveredRecord = 64;  // the latest server messages, for the page's state
 
-  void Open(WebBilling billing, const std::string& serverUrl);
+  // Starts the socket service on the game server's address; false (logged) when it cannot be used
+  // (a plain ws:// address off this machine), and the game then plays offline.
+  bool Open(WebBilling billing, const std::string& serverUrl);
   // The sandbox store's price report ("qb."-prefixed ids), through the billing callback.
   void ReportPrices();
   // The page's answer to a purchase it was asked about.
   void PurchaseAnswered(bool approved);
-  WebSocketService& Socket() { return socket_; }
+  // The latest server messages handed to the library, oldest first.
+  const std::deque<std::string>& Delivered() const { return delivered_; }
   // The calls recorded since the last take, as a JSON array of [op, args...].
   std::string TakeCallsJson();
   // Keeps the record within MaxRecordedCalls in a long session nobody reads it in.
@@ -67,11 +78,15 @@ class WebBridge final : public RecordingBridge {
   // Values are stored with their type in front ("i:", "b:", "f:", "s:"), so a read under another type
   // answers the default as the desktop store does.
   bool ReadPref(const std::string& key, char type, std::string* value);
-  void WritePref(const std::string& key, char type, const std::string& value);
+  bool WritePref(const std::string& key, char type, const std::string& value);  // false: kept in memory only
   void Answer(bool approved);
+  static bool IsHostKey(const std::string& key);
+  static bool LibraryKey(const std::string& key, const char* op);  // false (logged) for a host key
+  std::string SessionSecret();                                     // made once, kept; "" when it cannot be kept
 
   WebBilling billing_ = WebBilling::Ask;
-  WebSocketService socket_;
+  SocketService socket_;
+  std::deque<std::string> delivered_;
   std::string keyboardText_;
   std::string purchaseSku_;  // the purchase the page is asking about
 };

@@ -75,6 +75,7 @@ EM_JS(char*, DefaultServer, (), {
 });
 
 EM_JS(void, PageStarted, (), { GlyphPage.started(); });
+EM_JS(void, PageEnded, (), { GlyphPage.ended(); });
 
 std::string Param(const char* name, const std::string& def) {
   char* v = QueryParam(name);
@@ -175,8 +176,15 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }
 
 void Frame() {
+  // The game asked to close (the back key on its first screen): a page cannot close itself, so it
+  // stops and offers to start again.
+  if (eng::Director::getInstance()->isEnded()) {
+    emscripten_cancel_main_loop();
+    eng::log("web: the game has ended");
+    PageEnded();
+    return;
+  }
   double start = emscripten_get_now();
-  P.bridge.Socket().Pump(start / 1000.0);
   P.bridge.TrimCalls();
   eng::Director::getInstance()->drawFrame();
   P.frameMs[P.frames % FrameSamples] = emscripten_get_now() - start;
@@ -278,8 +286,8 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
     }
     nlohmann::json players = nlohmann::json::array();
     for (const MyPlayer* p : g->players) players.push_back({{"name", p->name}, {"score", p->score}});
-    game = {{"room", g->roomId},   {"tutorial", g->isTutorial}, {"score", g->score},
-            {"found", g->myWords.size()}, {"words", words},          {"players", players}};
+    game = {{"room", g->roomId}, {"tutorial", g->isTutorial}, {"score", g->score}, {"found", g->myWords.size()},
+            {"words", words},    {"players", players}};
   }
   double sum = 0, worst = 0;
   long n = std::min<long>(P.frames, FrameSamples);
@@ -294,14 +302,7 @@ EMSCRIPTEN_KEEPALIVE const char* glyph_state() {
                              {"frames", P.frames},
                              {"frameMsMean", n ? sum / n : 0.0},
                              {"frameMsWorst", worst},
-                             {"socket",
-                              {{"wanted", P.bridge.Socket().IsWanted()},
-                               {"open", P.bridge.Socket().IsOpen()},
-                               {"kept", P.bridge.Socket().KeptCount()},
-                               {"attempts", P.bridge.Socket().Attempts()},
-                               {"url", P.bridge.Socket().Url()},
-                               {"delivered", P.bridge.Socket().Delivered()},
-                               {"hasConnected", HasConnected}}},
+                             {"socket", {{"delivered", P.bridge.Delivered()}, {"hasConnected", HasConnected}}},
                              {"assets",
                               {{"listedBytes", eng::WebAssets::ListedBytes()},
                                {"fetchedBytes", eng::WebAssets::FetchedBytes()},
@@ -318,7 +319,11 @@ EMSCRIPTEN_KEEPALIVE void glyph_dev_enter_room(const char* room, const char* nam
 }
 EMSCRIPTEN_KEEPALIVE void glyph_dev_leave_room() { VexelUtil::SocketDisconnect(true); }
 EMSCRIPTEN_KEEPALIVE void glyph_dev_send(const char* message) { VexelUtil::SocketSendMsg(message ? message : ""); }
-EMSCRIPTEN_KEEPALIVE int glyph_dev_is_loopback(const char* url) { return WebSocketService::IsLoopback(url ? url : ""); }
+// Whether the socket service takes an address (plain ws:// only to this machine).
+EMSCRIPTEN_KEEPALIVE int glyph_dev_server_usable(const char* url) {
+  MyServerUrl parsed;
+  return SocketService::ParseUrl(url ? url : "", &parsed, nullptr);
+}
 EMSCRIPTEN_KEEPALIVE const char* glyph_prefs() { return Hand(P.bridge.PrefsJson()); }
 EMSCRIPTEN_KEEPALIVE const char* glyph_calls() { return Hand(P.bridge.TakeCallsJson()); }
 }

@@ -15,9 +15,11 @@ const Shots = process.env.GLYPH_WEB_SHOTS || '/tmp/glyph-web-shots';
 const GameSeconds = 10;
 const Tiles = ['gfx/tile.png', 'gfx/tile_selected.png', 'gfx/tile_start.png', 'gfx/tile_bonus_outline.png'];
 
+const servers = [];
 async function startServer(botWait) {
   const child = spawn(Server, ['--port', '0', '--bot-wait', String(botWait), '--game-seconds', String(GameSeconds)],
                       {stdio: ['ignore', 'pipe', 'ignore']});
+  servers.push(child);
   for await (const line of readline.createInterface({input: child.stdout})) {
     const m = line.match(/^listening [^:]+:(\d+)$/);
     if (m) return {child, port: Number(m[1])};
@@ -93,6 +95,12 @@ try {
     assert.equal(game.score, played.reduce((sum, w) => sum + w.score, 0));
     assert.ok(game.players.some((p) => p.name.startsWith('Bot_')), JSON.stringify(game.players));
     await page.screenshot({path: Shots + '/game_screen.png'});
+    // The back key is Escape and the browser's back button: the first opens the pause menu, the
+    // second closes it again.
+    await page.keyboard.press('Escape');
+    await until(page, 'the pause menu', (p) => shows(p, 'GAME PAUSED'));
+    await page.evaluate(() => history.back());
+    await until(page, 'the pause menu closed', async (p) => !(await shows(p, 'GAME PAUSED')));
     await toResults(page);
     await page.waitForTimeout(1500);
     await page.screenshot({path: Shots + '/results.png'});
@@ -127,4 +135,5 @@ try {
   console.log('a game against a bot and a game between two pages, to the results: passed');
 } finally {
   await env.close();
+  for (const s of servers) s.kill('SIGTERM');
 }

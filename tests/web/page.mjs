@@ -3,15 +3,17 @@
 // canvas's pixels.
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
 
+// The scripts run from BUILD/tests/web, beside BUILD/web/site and BUILD/assets unless told otherwise.
+const Build = fileURLToPath(new URL('../../', import.meta.url));
 export const Chromium = process.env.GLYPH_CHROMIUM || '/usr/bin/chromium';
-export const Site = process.env.GLYPH_WEB_SITE;
-export const Assets = process.env.GLYPH_ASSET_DIR;
+export const Site = process.env.GLYPH_WEB_SITE || Build + 'web/site';
+export const Assets = process.env.GLYPH_ASSET_DIR || Build + 'assets';
 const StartTimeoutMs = 30000;
 
 export async function launch() {
-  if (!Site) throw new Error('GLYPH_WEB_SITE must name the browser build\'s site folder');
   const server = await serve(Site);
   const browser = await chromium.launch({executablePath: Chromium, headless: true,
                                          args: ['--autoplay-policy=no-user-gesture-required']});

@@ -2,7 +2,7 @@
 // and cuts it: the session secret in the handshake (made once, kept across a reload, never in the
 // page's log), the server's messages handed to the library in order, the join request first on every
 // connection, a drop reopened by the page with the messages sent meanwhile delivered after the join,
-// and leaving the room closing the connection for good.
+// and leaving the room closing the connection for good. The rules are the desktop socket service's.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import readline from 'node:readline';
@@ -35,11 +35,13 @@ try {
   const query = `server=ws://127.0.0.1:${proxy.port}/`;
   const {page, ctx, log} = await open(env, {query});
 
-  // Plain ws:// carries the secret to loopback only.
-  for (const [url, loopback] of [['ws://127.0.0.1:9/', 1], ['ws://localhost/', 1], ['ws://[::1]:80/', 1],
-                                 ['ws://127.8.0.1/', 1], ['ws://example.org/', 0], ['ws://10.0.0.1:80/', 0],
-                                 ['ws://127.0.0.1.example.org/', 0], ['ws://user@localhost.evil/', 0]])
-    assert.equal(await call(page, 'glyph_dev_is_loopback', url), loopback, url);
+  // Plain ws:// (which would carry the secret in the clear) is for this machine only.
+  for (const [url, usable] of [['ws://127.0.0.1:9/', 1], ['ws://localhost/', 1], ['ws://[::1]:80/', 1],
+                               ['ws://127.8.0.1/', 1], ['wss://example.org/', 1], ['ws://example.org/', 0],
+                               ['ws://10.0.0.1:80/', 0], ['ws://127.0.0.1.example.org/', 0],
+                               ['ws://user@localhost/', 0], ['ws://127.0.0.300/', 0], ['ws://localhost:99999/', 0],
+                               ['http://127.0.0.1/', 0]])
+    assert.equal(await call(page, 'glyph_dev_server_usable', url), usable, url);
 
   // Entering a room connects; the greeting is the library's first message and its answer the join.
   await call(page, 'glyph_dev_enter_room', '1', 'Tester');
@@ -57,17 +59,16 @@ try {
 
   // A drop while wanted: the page reopens, sends its join first, then what was sent during the drop.
   proxy.cut(1500);
-  await until(page, 'the drop', async (p) => !(await socket(p)).open);
+  await until(page, 'the drop', () => first.closed);
+  await page.waitForTimeout(200);  // the page has seen it
   await call(page, 'glyph_dev_send', '1`kept_one');
   await call(page, 'glyph_dev_send', '1`kept_two');
-  assert.equal((await socket(page)).kept, 2);
   await until(page, 'the reopened connection', () => proxy.connections.length >= 2 &&
                                                      proxy.connections.at(-1).up.length >= 3, 20000);
   const again = proxy.connections.at(-1);
   assert.equal(again.target, first.target, 'the same session secret on the new connection');
   assert.match(again.up[0], /^1`join_room`/);
   assert.deepEqual(again.up.slice(1, 3), ['1`kept_one', '1`kept_two']);
-  assert.equal((await socket(page)).kept, 0);
 
   // Leaving the room closes the connection; nothing reopens it.
   const before = proxy.connections.length;
@@ -75,7 +76,6 @@ try {
   await until(page, 'the close', () => proxy.connections.at(-1).closed);
   await page.waitForTimeout(1500);
   assert.equal(proxy.connections.length, before);
-  assert.equal((await socket(page)).wanted, false);
 
   // The secret is the install's: kept across a reload, masked in the preferences, never logged.
   assert.equal((await prefs(page))['host.session_secret'], '(set)');

@@ -57,6 +57,25 @@ try {
   assert.ok(!log.some((l) => l.startsWith('pageerror')), log.filter((l) => l.startsWith('pageerror')).join('\n'));
   await ctx.close();
 
+  // Crisp on a high-DPI screen: the canvas's backing store is the page's size times the pixel ratio.
+  {
+    const {page, ctx} = await open(env, {width: W, height: H, scale: 2});
+    const s = await state(page);
+    assert.deepEqual([s.width, s.height], [2 * W, 2 * H]);
+    await page.screenshot({path: Shots + '/tutorial_hidpi.png'});
+    await ctx.close();
+  }
+  // A wide window shows a portrait column of its whole height, in the middle.
+  {
+    const {page, ctx} = await open(env, {width: 1280, height: 720});
+    const s = await state(page);
+    assert.deepEqual([s.width, s.height], [405, 720]);
+    const box = await page.evaluate(() => document.querySelector('#canvas').getBoundingClientRect().toJSON());
+    assert.deepEqual([box.left, box.top, box.width, box.height], [(1280 - 405) / 2, 0, 405, 720]);
+    await page.screenshot({path: Shots + '/tutorial_wide_window.png'});
+    await ctx.close();
+  }
+
   // The same scenes on the desktop.
   if (process.env.GLYPH_RAIDERS) {
     const desktop = await desktopShots(process.env.GLYPH_RAIDERS, Assets, W, H);
