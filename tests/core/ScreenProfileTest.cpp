@@ -196,12 +196,12 @@ TEST_F(PlayerScreens, ChoosingAnAvatarIsLockedBelowLevelTwo) {
   ProfileLayer* p = Open<ProfileLayer>(SceneProfile);
   ASSERT_TRUE(p);
   Frames(10);
+  const FakeHost::PrefValue stored = host.prefs["avatar"];
   TapListed(p, *Avatar(p, "m11"));
   EXPECT_TRUE(p->commonBar->GetDialog()->IsShowing());
   EXPECT_EQ(DialogCurrent, DialogUnlockFeature);
   EXPECT_EQ(MyAvatar, "m6");
-  // The guest identity made at launch may have stored an avatar already; the locked tap stores none.
-  EXPECT_TRUE(!host.prefs.count("avatar") || std::get<std::string>(host.prefs.at("avatar")) != "m11");
+  EXPECT_EQ(host.prefs["avatar"], stored);
   p->commonBar->GetDialog()->SetClickedNo(0);
 
   SetLevel(2);
@@ -213,7 +213,6 @@ TEST_F(PlayerScreens, ChoosingAnAvatarIsLockedBelowLevelTwo) {
   TapListed(p, *Avatar(p, "f8"));
   EXPECT_FALSE(p->commonBar->GetDialog()->IsShowing());
   EXPECT_EQ(MyAvatar, "f8");
-  ASSERT_EQ(host.prefs.count("avatar"), 1u);
   EXPECT_EQ(std::get<std::string>(host.prefs.at("avatar")), "f8");
   ASSERT_TRUE(p->headerAvatar && p->headerAvatar->getTexture());
   EXPECT_EQ(p->headerAvatar->getTexture()->getFileName(), "avatars/f8.png");
