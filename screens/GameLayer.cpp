@@ -19,6 +19,7 @@ namespace {
 // Action tags, so that one effect on a node does not cut another short (a square's pulse must not
 // stop its drop-in, a shake must not stop the word bar's pop).
 constexpr int TagScale = 101, TagShake = 102, TagPop = 103, TagTint = 104;
+constexpr int TagPlus = 110;  // + side: the rising "+N" of each side
 
 const eng::Color3B ArrowColor(0xFF, 0xA1, 0x08);
 const eng::Color3B ArrowNextColor(0xFF, 0xDF, 0x08);
@@ -26,6 +27,9 @@ const eng::Color3B ConnectorColor(0xFF, 0xA1, 0x08);
 const eng::Color3B ClockWarnColor(0xE0, 0x3A, 0x24);
 const eng::Color3B NameColor(0x22, 0x22, 0x22);
 const eng::Color3B PrizeColor(0xDD, 0xDE, 0x00);
+const eng::Color3B PraiseColor(0xFF, 0xD2, 0x3F);
+const eng::Color3B PraiseShadowColor(0x12, 0x24, 0x3A);
+constexpr float PraiseShadowOffset = 4;  // in the praise font's own units
 const eng::Color3B PauseTitleColor(0xFF, 0xDD, 0x4A);
 const eng::Color3B PauseEntryColor(0x00, 0x6C, 0x90);
 const eng::Color3B PauseLineColor(0xD8, 0xD8, 0xD8);
@@ -133,6 +137,13 @@ bool GameLayer::Build() {
                                eng::Color3B::White, 1);
   praiseLabel = Ui::AddText(this, "", "Obelix", At(Width / 2, wordY + 50 * u), 1 * u, eng::Vec2(0.5f, 0.5f),
                             eng::Color3B::White, 20);
+  // The praise rises across the word bar's white letters: gold over a dark shadow reads on both.
+  praiseLabel->setColor(PraiseColor);
+  praiseLabel->setCascadeOpacityEnabled(true);
+  praiseShadow = eng::Label::create("", Ui::GetFont("Obelix"));
+  praiseShadow->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+  praiseShadow->setColor(PraiseShadowColor);
+  praiseLabel->addChild(praiseShadow, -1);
 
   BuildPanels();
   BuildTools();
@@ -168,7 +179,7 @@ bool GameLayer::Build() {
 // no name and a score of 0, so the layout and the score counting stay the same.
 void GameLayer::BuildPanels() {
   const float u = MyScale;
-  const float pw = 0.35f * Width, m = 0.027f * Width;
+  const float pw = PanelWidthShare * Width, m = 0.027f * Width;
   for (int i = 0; i < 2; i++) {
     MyPlayer* p = game->GetPlayerI(i);
     const float x = i == 0 ? m : Width - m - pw;
@@ -181,7 +192,7 @@ void GameLayer::BuildPanels() {
                        0.75f)
         ->setLocalZOrder(4);
     scoreLabels[i] =
-        Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u), 1.43f * u,
+        Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u), ScoreScale * u,
                           eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B::Black, 7 * u, 4);
     shownScores[i] = 0;
     eng::Label* name = eng::Label::create(p ? p->name : std::string(), Ui::GetFont(""));
@@ -364,25 +375,52 @@ void GameLayer::RotateBoard() {
 
 void GameLayer::SetScore(int side, int value) {
   if (side < 0 || side > 1 || !scoreLabels[side]) return;
-  scoreLabels[side]->SetText(std::to_string(value));
+  ShowScoreText(side, value);
   shownScores[side] = value;
 }
 
+// A score fits between the avatar and the panel's edge: a long number shrinks instead of running
+// over either. The label's own scale is left to the throb.
+void GameLayer::ShowScoreText(int side, int value) {
+  MyLabelShadow* label = scoreLabels[side];
+  label->SetText(std::to_string(value));
+  const float base = ScoreScale * MyScale, room = ScoreWidthShare * PanelWidthShare * Width;
+  const float natural = label->mainLabel->getContentSize().width * base;
+  const float scale = natural > room ? base * room / natural : base;
+  label->mainLabel->setScale(scale);
+  label->shadowLabel->setScale(scale);
+}
+
+// The "+N" stands beside the score the label is counting to, so the count does not run into it,
+// and a newer one on the same side takes the place of the one still rising.
 void GameLayer::AnimateScore(int side, int points) {
   MyLabelShadow* label = scoreLabels[side];
   if (!label) return;
   const float u = MyScale;
   Ui::Throb(label, 1, 1.15f, 1);
+  MyPlayer* player = game->GetPlayerI(side);
+  const int shown = shownScores[side];
+  if (player) ShowScoreText(side, player->score);
   const float half = 0.5f * label->GetWidth();
+  ShowScoreText(side, shown);
+  removeChildByTag(TagPlus + side);
   eng::Label* plus = Ui::AddText(
       this, "+" + std::to_string(points), "Obelix",
       eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull), 0.6f * u,
       side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
+  plus->setTag(TagPlus + side);
   plus->runAction(eng::Sequence::create(
       {eng::DelayTime::create(0.6f),
        eng::Spawn::create(
            {eng::EaseOut::create(eng::MoveBy::create(0.4f, eng::Vec2(0, 50 * u)), 1.5f), eng::FadeOut::create(0.4f)}),
        eng::RemoveSelf::create()}));
+}
+
+void GameLayer::ShowPraise(const std::string& text) {
+  praiseLabel->setString(text);
+  praiseShadow->setString(text);
+  const eng::Size size = praiseLabel->getContentSize();
+  praiseShadow->setPosition(size.width / 2 + PraiseShadowOffset, size.height / 2 - PraiseShadowOffset);
 }
 
 void GameLayer::SetHints(int n) {
@@ -584,7 +622,7 @@ bool GameLayer::touchBegan(eng::Touch* touch) {
   AddToPath(s);
   scoreCircle->setVisible(false);
   wordScoreLabel->setString("");
-  praiseLabel->setString("");
+  ShowPraise("");
   return true;
 }
 
@@ -735,7 +773,7 @@ void GameLayer::Play(const std::string& word, const std::string& path) {
     if (!game->praise.empty()) {
       praiseLabel->stopAllActions();
       praiseLabel->setOpacity(255);
-      praiseLabel->setString(game->praise);
+      ShowPraise(game->praise);
       praiseLabel->setPosition(At(Width / 2, wordY + 50 * u));
       praiseLabel->runAction(
           eng::Sequence::create({eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY - 70 * u)), 1.5f),
@@ -1110,7 +1148,7 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
     game->UpdateScores(m.substr(7));
     for (int i = 0; i < 2; i++) {
       MyPlayer* p = game->GetPlayerI(i);
-      if (scoreLabels[i] && p) scoreLabels[i]->SetText(std::to_string(p->score));
+      if (scoreLabels[i] && p) ShowScoreText(i, p->score);
     }
   }
 }

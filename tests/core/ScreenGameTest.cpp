@@ -640,6 +640,66 @@ TEST_F(ScreenGame, AnOpponentPlayWorthNothingStillUpdatesTheLabel) {
   EXPECT_EQ(std::find(t.begin(), t.end(), "+0"), t.end());
 }
 
+// Long scores fit between each panel's avatar and its outer edge.
+TEST_F(ScreenGame, LargeScoresFitTheirPanels) {
+  Open();
+  const float pw = GameLayer::PanelWidthShare * Width, m = 0.027f * Width;
+  struct Case {
+    int side, value;
+  } cases[] = {{0, 1234}, {1, 1888}, {0, 188}, {1, 99999}, {0, 3}};
+  for (const Case& c : cases) {
+    screen->SetScore(c.side, c.value);
+    MyLabelShadow* l = screen->scoreLabels[c.side];
+    const float x = l->getPositionX(), half = l->GetWidth() / 2;
+    // The avatar is 0.42 of the panel wide, centred at a quarter of it from the avatar's side.
+    const float left = c.side == 0 ? m + 0.46f * pw : Width - m - pw;
+    const float right = c.side == 0 ? m + pw : Width - m - pw + 0.54f * pw;
+    EXPECT_GE(x - half, left) << c.side << " " << c.value;
+    EXPECT_LE(x + half, right) << c.side << " " << c.value;
+    EXPECT_EQ(l->mainLabel->getString(), std::to_string(c.value));
+  }
+}
+
+// The opponent's "+N" stands clear of the score it counts to; two quick words leave one "+N".
+TEST_F(ScreenGame, RisingPointsStandClearAndDoNotStack) {
+  Open();
+  HostCallbacks::SocketMsg("o_play:1_1`1`HEATED`25`1234");
+  auto plusOf = [&](int side) -> eng::Node* { return screen->getChildByTag(110 + side); };
+  eng::Node* plus = plusOf(1);
+  ASSERT_NE(plus, nullptr);
+  EXPECT_EQ(plus->getString(), "+25");
+  Seconds(0.3);
+  ASSERT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "1234");
+  MyLabelShadow* label = screen->scoreLabels[1];
+  // Anchored at its right edge, left of the score.
+  EXPECT_LE(plus->getPositionX(), label->getPositionX() - label->GetWidth() / 2);
+  Trace("FJO");
+  Trace("OJF");
+  std::vector<std::string> t = Texts(screen);
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.rfind("+", 0) == 0 && s != "+25"; }),
+            1);
+  ASSERT_NE(plusOf(0), nullptr);
+  EXPECT_EQ(plusOf(0)->getString(), "+3");
+}
+
+// The praise is not white: it crosses the word bar's white letters, and a dark shadow carries it.
+TEST_F(ScreenGame, PraiseReadsOverTheWordBar) {
+  Open();
+  Trace("ABCFJK");
+  ASSERT_EQ(screen->praiseLabel->getString(), "Great!");
+  const eng::Color3B c = screen->praiseLabel->getColor();
+  EXPECT_NE(c, eng::Color3B::White);
+  EXPECT_EQ(screen->wordLabel->getColor(), eng::Color3B::White);
+  ASSERT_EQ(screen->praiseLabel->getChildrenCount(), 1u);
+  eng::Node* shadow = screen->praiseLabel->getChildren()[0];
+  EXPECT_EQ(shadow->getString(), "Great!");
+  const eng::Color3B d = shadow->getColor();
+  EXPECT_LT(int(d.r) + d.g + d.b, 3 * 80);
+  // It fades with the praise.
+  Seconds(1.5);
+  EXPECT_EQ(shadow->getDisplayedOpacity(), 0);
+}
+
 // --- the end of the game as one machine: every phase under every event
 
 using Phase = GameLayer::Phase;
