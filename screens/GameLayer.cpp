@@ -41,30 +41,6 @@ eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
 float RandomFraction() { return float(lrand48()) / 2147483648.0f; }
 float RandomAngle(float a) { return (RandomFraction() * 2 - 1) * a; }
 
-// A full-screen black picture at some opacity with the given top-down rectangles cut clear.
-eng::RenderTexture* DimWithHoles(const std::vector<eng::Rect>& holes) {
-  eng::RenderTexture* rt = eng::RenderTexture::create(int(Width), int(Height));
-  rt->beginWithClear(0, 0, 0, 0);
-  eng::Sprite* dim = eng::Sprite::create("gfx/pixel.png");
-  eng::Size px = dim->getContentSize();
-  if (px.width > 0 && px.height > 0) {
-    dim->setScale(Width / px.width, Height / px.height);
-    dim->setPosition(Width / 2, Height / 2);
-    dim->setColor(eng::Color3B::Black);
-    dim->setOpacity(HintDimOpacity);
-    dim->visit();
-    for (const eng::Rect& r : holes) {
-      eng::Sprite* hole = eng::Sprite::create("gfx/pixel.png");
-      hole->setScale(r.size.width / px.width, r.size.height / px.height);
-      hole->setPosition(r.origin.x + r.size.width / 2, Height - (r.origin.y + r.size.height / 2));
-      hole->setBlendFunc({eng::BlendFactor::Zero, eng::BlendFactor::OneMinusSrcAlpha});
-      hole->visit();
-    }
-  }
-  rt->end();
-  rt->setPosition(Width / 2, Height / 2);
-  return rt;
-}
 }  // namespace
 
 // --- building
@@ -841,6 +817,34 @@ void GameLayer::GetHint2(bool free) {
   ShowHint();
 }
 
+// A full-screen black picture at some opacity with the holes cut clear: each hole's picture, drawn
+// with a blend that keeps only what it does not cover, clears the dimmer in its own shape.
+eng::RenderTexture* GameLayer::DimWithHoles(const std::vector<MyHole>& holes, uint8_t opacity) {
+  eng::RenderTexture* rt = eng::RenderTexture::create(int(Width), int(Height));
+  rt->beginWithClear(0, 0, 0, 0);
+  eng::Sprite* dim = eng::Sprite::create("gfx/pixel.png");
+  eng::Size px = dim->getContentSize();
+  if (px.width > 0 && px.height > 0) {
+    dim->setScale(Width / px.width, Height / px.height);
+    dim->setPosition(Width / 2, Height / 2);
+    dim->setColor(eng::Color3B::Black);
+    dim->setOpacity(opacity);
+    dim->visit();
+    for (const MyHole& h : holes) {
+      eng::Sprite* hole = eng::Sprite::create(h.picture);
+      eng::Size hs = hole->getContentSize();
+      if (hs.width <= 0 || hs.height <= 0) continue;
+      hole->setScale(h.size.width / hs.width, h.size.height / hs.height);
+      hole->setPosition(h.centre);
+      hole->setBlendFunc({eng::BlendFactor::Zero, eng::BlendFactor::OneMinusSrcAlpha});
+      hole->visit();
+    }
+  }
+  rt->end();
+  rt->setPosition(Width / 2, Height / 2);
+  return rt;
+}
+
 void GameLayer::ShowHint() {
   const float u = MyScale;
   hintIndex = 0;
@@ -851,10 +855,20 @@ void GameLayer::ShowHint() {
   for (MySquare* sq : squares) SetSquareColor(sq, SquareNormal);
   for (MySquare* sq : pathSquares) SetSquareColor(sq, SquareSelected);
   if (!freeHint) {
-    std::vector<eng::Rect> holes;
-    for (size_t i = 0; i < hintPath.size(); i++)
-      if (MySquare* sq = HintSquare(i)) holes.push_back(sq->rect);
-    overlay = DimWithHoles(holes);
+    // The holes take the tiles' own rounded shape (and a bonus square's ring), not their cells'.
+    std::vector<MyHole> holes;
+    for (size_t i = 0; i < hintPath.size(); i++) {
+      MySquare* sq = HintSquare(i);
+      if (!sq) continue;
+      for (eng::Node* part : sq->node->getChildren())
+        if (auto* picture = dynamic_cast<eng::Sprite*>(part)) {
+          const eng::Size size = picture->getContentSize();
+          if (picture->getFileName().empty() || size.width <= 0) continue;
+          holes.push_back({picture->getFileName(), sq->center + picture->getPosition(),
+                           eng::Size(size.width * picture->getScaleX(), size.height * picture->getScaleY())});
+        }
+    }
+    overlay = DimWithHoles(holes, HintDimOpacity);
     addChild(overlay, 10);
   }
   DrawHintArrows();

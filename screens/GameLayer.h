@@ -16,6 +16,13 @@
 class MyRoom;
 class MyGame;
 
+// One cut in a dimmer: a picture whose shape is cleared, centred in engine coordinates, at a size.
+struct MyHole {
+  std::string picture;
+  eng::Vec2 centre;
+  eng::Size size;
+};
+
 // Set once a game screen has been opened in this run.
 extern bool HasPlayedOnceSession;
 
@@ -172,6 +179,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
 
  private:
   bool Build();
+  static eng::RenderTexture* DimWithHoles(const std::vector<MyHole>& holes, uint8_t opacity);
   void BuildPanels();
   void BuildTools();
   void BuildTutorial();
