@@ -19,6 +19,7 @@ namespace {
 // Action tags, so that one effect on a node does not cut another short (a square's pulse must not
 // stop its drop-in, a shake must not stop the word bar's pop).
 constexpr int TagScale = 101, TagShake = 102, TagPop = 103, TagTint = 104;
+constexpr int TagPlus = 110;  // + side: the rising "+N" of each side
 
 const eng::Color3B ArrowColor(0xFF, 0xA1, 0x08);
 const eng::Color3B ArrowNextColor(0xFF, 0xDF, 0x08);
@@ -26,6 +27,9 @@ const eng::Color3B ConnectorColor(0xFF, 0xA1, 0x08);
 const eng::Color3B ClockWarnColor(0xE0, 0x3A, 0x24);
 const eng::Color3B NameColor(0x22, 0x22, 0x22);
 const eng::Color3B PrizeColor(0xDD, 0xDE, 0x00);
+const eng::Color3B PraiseColor(0xFF, 0xD2, 0x3F);
+const eng::Color3B PraiseShadowColor(0x12, 0x24, 0x3A);
+constexpr float PraiseShadowOffset = 4;  // in the praise font's own units
 const eng::Color3B PauseTitleColor(0xFF, 0xDD, 0x4A);
 const eng::Color3B PauseEntryColor(0x00, 0x6C, 0x90);
 const eng::Color3B PauseLineColor(0xD8, 0xD8, 0xD8);
@@ -37,30 +41,6 @@ eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
 float RandomFraction() { return float(lrand48()) / 2147483648.0f; }
 float RandomAngle(float a) { return (RandomFraction() * 2 - 1) * a; }
 
-// A full-screen black picture at some opacity with the given top-down rectangles cut clear.
-eng::RenderTexture* DimWithHoles(const std::vector<eng::Rect>& holes) {
-  eng::RenderTexture* rt = eng::RenderTexture::create(int(Width), int(Height));
-  rt->beginWithClear(0, 0, 0, 0);
-  eng::Sprite* dim = eng::Sprite::create("gfx/pixel.png");
-  eng::Size px = dim->getContentSize();
-  if (px.width > 0 && px.height > 0) {
-    dim->setScale(Width / px.width, Height / px.height);
-    dim->setPosition(Width / 2, Height / 2);
-    dim->setColor(eng::Color3B::Black);
-    dim->setOpacity(HintDimOpacity);
-    dim->visit();
-    for (const eng::Rect& r : holes) {
-      eng::Sprite* hole = eng::Sprite::create("gfx/pixel.png");
-      hole->setScale(r.size.width / px.width, r.size.height / px.height);
-      hole->setPosition(r.origin.x + r.size.width / 2, Height - (r.origin.y + r.size.height / 2));
-      hole->setBlendFunc({eng::BlendFactor::Zero, eng::BlendFactor::OneMinusSrcAlpha});
-      hole->visit();
-    }
-  }
-  rt->end();
-  rt->setPosition(Width / 2, Height / 2);
-  return rt;
-}
 }  // namespace
 
 // --- building
@@ -133,6 +113,13 @@ bool GameLayer::Build() {
                                eng::Color3B::White, 1);
   praiseLabel = Ui::AddText(this, "", "Obelix", At(Width / 2, wordY + 50 * u), 1 * u, eng::Vec2(0.5f, 0.5f),
                             eng::Color3B::White, 20);
+  // The praise rises across the word bar's white letters: gold over a dark shadow reads on both.
+  praiseLabel->setColor(PraiseColor);
+  praiseLabel->setCascadeOpacityEnabled(true);
+  praiseShadow = eng::Label::create("", Ui::GetFont("Obelix"));
+  praiseShadow->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+  praiseShadow->setColor(PraiseShadowColor);
+  praiseLabel->addChild(praiseShadow, -1);
 
   BuildPanels();
   BuildTools();
@@ -168,7 +155,7 @@ bool GameLayer::Build() {
 // no name and a score of 0, so the layout and the score counting stay the same.
 void GameLayer::BuildPanels() {
   const float u = MyScale;
-  const float pw = 0.35f * Width, m = 0.027f * Width;
+  const float pw = PanelWidthShare * Width, m = 0.027f * Width;
   for (int i = 0; i < 2; i++) {
     MyPlayer* p = game->GetPlayerI(i);
     const float x = i == 0 ? m : Width - m - pw;
@@ -181,7 +168,7 @@ void GameLayer::BuildPanels() {
                        0.75f)
         ->setLocalZOrder(4);
     scoreLabels[i] =
-        Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u), 1.43f * u,
+        Ui::AddTextShadow(this, "0", "", At(x + (i == 0 ? 0.7f : 0.3f) * pw, panelTop + 175 * u), ScoreScale * u,
                           eng::Vec2(0.5f, 0.5f), eng::Color3B::White, eng::Color3B::Black, 7 * u, 4);
     shownScores[i] = 0;
     eng::Label* name = eng::Label::create(p ? p->name : std::string(), Ui::GetFont(""));
@@ -364,25 +351,52 @@ void GameLayer::RotateBoard() {
 
 void GameLayer::SetScore(int side, int value) {
   if (side < 0 || side > 1 || !scoreLabels[side]) return;
-  scoreLabels[side]->SetText(std::to_string(value));
+  ShowScoreText(side, value);
   shownScores[side] = value;
 }
 
+// A score fits between the avatar and the panel's edge: a long number shrinks instead of running
+// over either. The label's own scale is left to the throb.
+void GameLayer::ShowScoreText(int side, int value) {
+  MyLabelShadow* label = scoreLabels[side];
+  label->SetText(std::to_string(value));
+  const float base = ScoreScale * MyScale, room = ScoreWidthShare * PanelWidthShare * Width;
+  const float natural = label->mainLabel->getContentSize().width * base;
+  const float scale = natural > room ? base * room / natural : base;
+  label->mainLabel->setScale(scale);
+  label->shadowLabel->setScale(scale);
+}
+
+// The "+N" stands beside the score the label is counting to, so the count does not run into it,
+// and a newer one on the same side takes the place of the one still rising.
 void GameLayer::AnimateScore(int side, int points) {
   MyLabelShadow* label = scoreLabels[side];
   if (!label) return;
   const float u = MyScale;
   Ui::Throb(label, 1, 1.15f, 1);
+  MyPlayer* player = game->GetPlayerI(side);
+  const int shown = shownScores[side];
+  if (player) ShowScoreText(side, player->score);
   const float half = 0.5f * label->GetWidth();
+  ShowScoreText(side, shown);
+  removeChildByTag(TagPlus + side);
   eng::Label* plus = Ui::AddText(
       this, "+" + std::to_string(points), "Obelix",
       eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull), 0.6f * u,
       side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
+  plus->setTag(TagPlus + side);
   plus->runAction(eng::Sequence::create(
       {eng::DelayTime::create(0.6f),
        eng::Spawn::create(
            {eng::EaseOut::create(eng::MoveBy::create(0.4f, eng::Vec2(0, 50 * u)), 1.5f), eng::FadeOut::create(0.4f)}),
        eng::RemoveSelf::create()}));
+}
+
+void GameLayer::ShowPraise(const std::string& text) {
+  praiseLabel->setString(text);
+  praiseShadow->setString(text);
+  const eng::Size size = praiseLabel->getContentSize();
+  praiseShadow->setPosition(size.width / 2 + PraiseShadowOffset, size.height / 2 - PraiseShadowOffset);
 }
 
 void GameLayer::SetHints(int n) {
@@ -584,7 +598,7 @@ bool GameLayer::touchBegan(eng::Touch* touch) {
   AddToPath(s);
   scoreCircle->setVisible(false);
   wordScoreLabel->setString("");
-  praiseLabel->setString("");
+  ShowPraise("");
   return true;
 }
 
@@ -735,7 +749,7 @@ void GameLayer::Play(const std::string& word, const std::string& path) {
     if (!game->praise.empty()) {
       praiseLabel->stopAllActions();
       praiseLabel->setOpacity(255);
-      praiseLabel->setString(game->praise);
+      ShowPraise(game->praise);
       praiseLabel->setPosition(At(Width / 2, wordY + 50 * u));
       praiseLabel->runAction(
           eng::Sequence::create({eng::EaseOut::create(eng::MoveTo::create(0.4f, At(Width / 2, wordY - 70 * u)), 1.5f),
@@ -803,6 +817,34 @@ void GameLayer::GetHint2(bool free) {
   ShowHint();
 }
 
+// A full-screen black picture at some opacity with the holes cut clear: each hole's picture, drawn
+// with a blend that keeps only what it does not cover, clears the dimmer in its own shape.
+eng::RenderTexture* GameLayer::DimWithHoles(const std::vector<MyHole>& holes, uint8_t opacity) {
+  eng::RenderTexture* rt = eng::RenderTexture::create(int(Width), int(Height));
+  rt->beginWithClear(0, 0, 0, 0);
+  eng::Sprite* dim = eng::Sprite::create("gfx/pixel.png");
+  eng::Size px = dim->getContentSize();
+  if (px.width > 0 && px.height > 0) {
+    dim->setScale(Width / px.width, Height / px.height);
+    dim->setPosition(Width / 2, Height / 2);
+    dim->setColor(eng::Color3B::Black);
+    dim->setOpacity(opacity);
+    dim->visit();
+    for (const MyHole& h : holes) {
+      eng::Sprite* hole = eng::Sprite::create(h.picture);
+      eng::Size hs = hole->getContentSize();
+      if (hs.width <= 0 || hs.height <= 0) continue;
+      hole->setScale(h.size.width / hs.width, h.size.height / hs.height);
+      hole->setPosition(h.centre);
+      hole->setBlendFunc({eng::BlendFactor::Zero, eng::BlendFactor::OneMinusSrcAlpha});
+      hole->visit();
+    }
+  }
+  rt->end();
+  rt->setPosition(Width / 2, Height / 2);
+  return rt;
+}
+
 void GameLayer::ShowHint() {
   const float u = MyScale;
   hintIndex = 0;
@@ -813,10 +855,20 @@ void GameLayer::ShowHint() {
   for (MySquare* sq : squares) SetSquareColor(sq, SquareNormal);
   for (MySquare* sq : pathSquares) SetSquareColor(sq, SquareSelected);
   if (!freeHint) {
-    std::vector<eng::Rect> holes;
-    for (size_t i = 0; i < hintPath.size(); i++)
-      if (MySquare* sq = HintSquare(i)) holes.push_back(sq->rect);
-    overlay = DimWithHoles(holes);
+    // The holes take the tiles' own rounded shape (and a bonus square's ring), not their cells'.
+    std::vector<MyHole> holes;
+    for (size_t i = 0; i < hintPath.size(); i++) {
+      MySquare* sq = HintSquare(i);
+      if (!sq) continue;
+      for (eng::Node* part : sq->node->getChildren())
+        if (auto* picture = dynamic_cast<eng::Sprite*>(part)) {
+          const eng::Size size = picture->getContentSize();
+          if (picture->getFileName().empty() || size.width <= 0) continue;
+          holes.push_back({picture->getFileName(), sq->center + picture->getPosition(),
+                           eng::Size(size.width * picture->getScaleX(), size.height * picture->getScaleY())});
+        }
+    }
+    overlay = DimWithHoles(holes, HintDimOpacity);
     addChild(overlay, 10);
   }
   DrawHintArrows();
@@ -1110,7 +1162,7 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
     game->UpdateScores(m.substr(7));
     for (int i = 0; i < 2; i++) {
       MyPlayer* p = game->GetPlayerI(i);
-      if (scoreLabels[i] && p) scoreLabels[i]->SetText(std::to_string(p->score));
+      if (scoreLabels[i] && p) ShowScoreText(i, p->score);
     }
   }
 }

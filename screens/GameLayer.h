@@ -16,6 +16,13 @@
 class MyRoom;
 class MyGame;
 
+// One cut in a dimmer: a picture whose shape is cleared, centred in engine coordinates, at a size.
+struct MyHole {
+  std::string picture;
+  eng::Vec2 centre;
+  eng::Size size;
+};
+
 // Set once a game screen has been opened in this run.
 extern bool HasPlayedOnceSession;
 
@@ -38,11 +45,16 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   static constexpr int ExtraTimeHintsCredit = 2;
   static constexpr float DropInSeconds = 0.8f, EndHandOverSeconds = 1.8f;
   static constexpr int TutorialSteps = 8;
+  static constexpr float PanelWidthShare = 0.35f;  // a player panel's width, of the screen's
+  static constexpr float ScoreWidthShare = 0.44f;  // the widest score, of the panel's (avatar to edge)
+  static constexpr float ScoreScale = 1.43f;       // the score label's design scale
 
   // --- scores and hints on screen
   void SetScore(int side, int value);
+  void ShowScoreText(int side, int value);  // the label alone, fitted; shownScores unchanged
   void AnimateScore(int side, int points);
   void SetHints(int n);
+  void ShowPraise(const std::string& text);  // the praise and its shadow
   // --- tools
   MyScrollItem* GetScrollItem(eng::Vec2 point);
   void PerformTool(MyScrollItem* item);
@@ -160,13 +172,14 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   eng::Node *connectorLayer = nullptr, *boardLayer = nullptr, *wordLayer = nullptr, *arrowLayer = nullptr;
   eng::Node *toolRow = nullptr, *hintButton = nullptr, *clockNode = nullptr, *pauseLayer = nullptr;
   eng::Sprite *pauseShade = nullptr, *spinButton = nullptr;
-  eng::Label *wordLabel = nullptr, *wordScoreLabel = nullptr, *praiseLabel = nullptr;
+  eng::Label *wordLabel = nullptr, *wordScoreLabel = nullptr, *praiseLabel = nullptr, *praiseShadow = nullptr;
   eng::Label *clockLabel = nullptr, *hintLabel = nullptr;
   eng::Sprite *scoreCircle = nullptr, *clockIcon = nullptr, *timesUp = nullptr;
   eng::Sprite *bgWordL = nullptr, *bgWordR = nullptr, *bgWordC = nullptr;
 
  private:
   bool Build();
+  static eng::RenderTexture* DimWithHoles(const std::vector<MyHole>& holes, uint8_t opacity);
   void BuildPanels();
   void BuildTools();
   void BuildTutorial();

@@ -31,24 +31,8 @@ void GameLayer::ShowTutorial() {
   }
   if (Tutorial::ShowsSpotlight(n) && !spotlight) {
     const float w = 0.98f * Width, h = 0.95f * wordY;
-    spotlight = eng::RenderTexture::create(int(Width), int(Height));
-    spotlight->beginWithClear(0, 0, 0, 0);
-    eng::Sprite* dim = eng::Sprite::create("gfx/pixel.png");
-    eng::Size px = dim->getContentSize();
-    if (px.width > 0 && px.height > 0) {
-      dim->setScale(Width / px.width, Height / px.height);
-      dim->setPosition(Width / 2, Height / 2);
-      dim->setColor(eng::Color3B::Black);
-      dim->setOpacity(SpotlightOpacity);
-      dim->visit();
-      eng::Sprite* hole = eng::Sprite::create("gfx/pixel.png");
-      hole->setScale(w / px.width, h / px.height);
-      hole->setPosition(Width / 2, Height - wordY / 2);
-      hole->setBlendFunc({eng::BlendFactor::Zero, eng::BlendFactor::OneMinusSrcAlpha});
-      hole->visit();
-    }
-    spotlight->end();
-    spotlight->setPosition(Width / 2, Height / 2);
+    spotlight =
+        DimWithHoles({{"gfx/pixel.png", eng::Vec2(Width / 2, Height - wordY / 2), eng::Size(w, h)}}, SpotlightOpacity);
     addChild(spotlight, 10);
   }
   if (n == 7 && spotlight) {

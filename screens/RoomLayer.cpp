@@ -4,21 +4,21 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/DeviceMetrics.h"
 #include "economy/MyLevel.h"
-#include "rules/RoomCatalog.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Texture.h"
+#include "frame/DeviceMetrics.h"
+#include "frame/PlayerIdentity.h"
 #include "frame/VexelUtil.h"
-#include "rules/BoardRules.h"
 #include "game/MyGame.h"
 #include "game/MySquare.h"
 #include "net/Connection.h"
 #include "net/LobbyMessages.h"
+#include "rules/BoardRules.h"
+#include "rules/RoomCatalog.h"
 #include "screens/GameLayer.h"
-#include "frame/PlayerIdentity.h"
 
 bool HasAnimatedXP = false;
 bool DevHideLogo = false;

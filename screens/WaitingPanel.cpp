@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <map>
 
-#include "frame/DeviceMetrics.h"
-#include "rules/RoomCatalog.h"
 #include "engine/ActionEase.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "frame/DeviceMetrics.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
+#include "rules/RoomCatalog.h"
 #include "screens/RoomLayer.h"
 
 MyPanelLayout MyPanelLayout::For(float width, float height, float u, float prizesHeight) {

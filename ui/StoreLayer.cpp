@@ -93,15 +93,24 @@ void StoreLayer::Show(BalanceType type, bool notEnough) {
     Ui::AddRect(content, eng::Rect(Width / 2 - rw / 2, y - r / 2 - BorderSmall / 2, rw, BorderSmall),
                 eng::Color3B::White, 2)
         ->setOpacity(LineOpacity);
-    y += 40 * u;
     const std::string note = VexelUtil::DirectText("store");
     eng::Node* noteLayer = eng::Node::create();
     noteLayer->setCascadeOpacityEnabled(true);
     noteLayer->setOpacity(NoteOpacity);
     content->addChild(noteLayer, 2);
-    if (!note.empty())
+    if (!note.empty()) {
       Ui::AddTextReturnY(noteLayer, note, "", at(Width / 2, y), fw - 150 * u, 0.45f * u, eng::Vec2(0.5f, 0.5f),
                          eng::Color3B::White, 0);
+      // The note's lines stand in the middle between the last row's line and the frame's bottom edge.
+      float top = Height, bottom = 0;
+      for (eng::Node* line : noteLayer->getChildren()) {
+        const eng::Rect r = Ui::GetRect(line);
+        top = std::min(top, r.getMinY());
+        bottom = std::max(bottom, r.getMaxY());
+      }
+      const float space = y - r / 2, frameBottom = (Height + fh) / 2;
+      noteLayer->setPositionY((top + bottom - space - frameBottom) / 2);  // engine y grows upwards
+    }
   }
   items.push_back(MyScrollItem(KindFrame, eng::Rect(Width / 2 - fw / 2, (Height - fh) / 2, fw, fh)));
 

@@ -640,6 +640,133 @@ TEST_F(ScreenGame, AnOpponentPlayWorthNothingStillUpdatesTheLabel) {
   EXPECT_EQ(std::find(t.begin(), t.end(), "+0"), t.end());
 }
 
+// Long scores fit between each panel's avatar and its outer edge.
+TEST_F(ScreenGame, LargeScoresFitTheirPanels) {
+  Open();
+  const float pw = GameLayer::PanelWidthShare * Width, m = 0.027f * Width;
+  struct Case {
+    int side, value;
+  } cases[] = {{0, 1234}, {1, 1888}, {0, 188}, {1, 99999}, {0, 3}};
+  for (const Case& c : cases) {
+    screen->SetScore(c.side, c.value);
+    MyLabelShadow* l = screen->scoreLabels[c.side];
+    const float x = l->getPositionX(), half = l->GetWidth() / 2;
+    // The avatar is 0.42 of the panel wide, centred at a quarter of it from the avatar's side.
+    const float left = c.side == 0 ? m + 0.46f * pw : Width - m - pw;
+    const float right = c.side == 0 ? m + pw : Width - m - pw + 0.54f * pw;
+    EXPECT_GE(x - half, left) << c.side << " " << c.value;
+    EXPECT_LE(x + half, right) << c.side << " " << c.value;
+    EXPECT_EQ(l->mainLabel->getString(), std::to_string(c.value));
+  }
+}
+
+// The opponent's "+N" stands clear of the score it counts to; two quick words leave one "+N".
+TEST_F(ScreenGame, RisingPointsStandClearAndDoNotStack) {
+  Open();
+  HostCallbacks::SocketMsg("o_play:1_1`1`HEATED`25`1234");
+  auto plusOf = [&](int side) -> eng::Node* { return screen->getChildByTag(110 + side); };
+  eng::Node* plus = plusOf(1);
+  ASSERT_NE(plus, nullptr);
+  EXPECT_EQ(plus->getString(), "+25");
+  Seconds(0.3);
+  ASSERT_EQ(screen->scoreLabels[1]->mainLabel->getString(), "1234");
+  MyLabelShadow* label = screen->scoreLabels[1];
+  // Anchored at its right edge, left of the score.
+  EXPECT_LE(plus->getPositionX(), label->getPositionX() - label->GetWidth() / 2);
+  Trace("FJO");
+  Trace("OJF");
+  std::vector<std::string> t = Texts(screen);
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.rfind("+", 0) == 0 && s != "+25"; }),
+            1);
+  ASSERT_NE(plusOf(0), nullptr);
+  EXPECT_EQ(plusOf(0)->getString(), "+3");
+}
+
+// The praise is not white: it crosses the word bar's white letters, and a dark shadow carries it.
+TEST_F(ScreenGame, PraiseReadsOverTheWordBar) {
+  Open();
+  Trace("ABCFJK");
+  ASSERT_EQ(screen->praiseLabel->getString(), "Great!");
+  const eng::Color3B c = screen->praiseLabel->getColor();
+  EXPECT_NE(c, eng::Color3B::White);
+  EXPECT_EQ(screen->wordLabel->getColor(), eng::Color3B::White);
+  ASSERT_EQ(screen->praiseLabel->getChildrenCount(), 1u);
+  eng::Node* shadow = screen->praiseLabel->getChildren()[0];
+  EXPECT_EQ(shadow->getString(), "Great!");
+  const eng::Color3B d = shadow->getColor();
+  EXPECT_LT(int(d.r) + d.g + d.b, 3 * 80);
+  // It fades with the praise.
+  Seconds(1.5);
+  EXPECT_EQ(shadow->getDisplayedOpacity(), 0);
+}
+
+// The general dialogs' texts are broken by hand in the text table: each line but the last is full,
+// so the next line's first word would not fit on it, and no line is wider than the box's text. The
+// locked-feature text takes feature names of any length: it breaks after its first sentence.
+TEST_F(ScreenGame, GeneralDialogLinesFillTheTextWidth) {
+  Open();
+  // The dialog's text runs 0.74 of the box (0.88 of the screen) at a scale of 0.5 design units.
+  const float lineWidth = 0.74f * 0.88f * Width / (0.5f * MyScaleFull);
+  auto width = [](const std::string& text) {
+    return eng::Label::create(text, "fonts_bm/MuseoSans_700.fnt")->getContentSize().width;
+  };
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"no_network_text", VexelUtil::CheckStrings("no_network_text")},
+      {"msg_rate_text", VexelUtil::CheckStrings("msg_rate_text")},
+      {"hints_not_allowed_text", VexelUtil::CheckStrings("hints_not_allowed_text")},
+  };
+  for (const auto& [key, feature] : MyFeatures) texts.push_back({key, VexelUtil::UnlockFeatureText(key)});
+  for (const auto& [name, text] : texts) {
+    const bool feature = MyFeatures.count(name) > 0;
+    std::vector<std::string> lines = VexelUtil::split(text, '|');
+    EXPECT_LE(lines.size(), 2u) << name;
+    for (size_t i = 0; i < lines.size(); i++) {
+      EXPECT_LE(width(lines[i]), lineWidth) << name << " line " << i << ": " << lines[i];
+      if (i + 1 == lines.size()) break;
+      if (feature) {
+        EXPECT_EQ(lines[i].back(), '.') << name;
+        continue;
+      }
+      const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+      EXPECT_GT(width(lines[i] + " " + next), lineWidth)
+          << name << " line " << i << " has room for \"" << next << "\": " << lines[i] << " (" << width(lines[i])
+          << " of " << lineWidth << ")";
+    }
+  }
+}
+
+// The store's note stands in the middle between the last row and the frame's bottom edge.
+TEST_F(ScreenGame, TheStoreNoteSitsInsideItsFrame) {
+  Open();
+  StoreLayer* store = screen->commonBar->GetStore();
+  for (BalanceType type : {BalanceCoins, BalanceHints}) {
+    screen->commonBar->ShowStore(type, false);
+    Seconds(0.2);
+    eng::Rect frame, lastRow;
+    for (const MyScrollItem& i : store->items) {
+      if (i.kind == StoreLayer::KindFrame) frame = i.rect;
+      if (i.kind == StoreLayer::KindPack) lastRow = i.rect;
+    }
+    // The note's lines are the content's only children that are neither the frame nor a row.
+    float top = Height, bottom = 0;
+    std::vector<std::string> texts;
+    for (eng::Node* n : store->content->getChildren())
+      if (n->getChildrenCount() > 0 && n->getString().empty())
+        for (eng::Node* line : n->getChildren()) {
+          const eng::Rect r = Ui::GetRect(line);
+          top = std::min(top, r.getMinY() - n->getPositionY());
+          bottom = std::max(bottom, r.getMaxY() - n->getPositionY());
+          texts.push_back(line->getString());
+        }
+    ASSERT_FALSE(texts.empty()) << type;
+    const float above = top - lastRow.getMaxY(), below = frame.getMaxY() - bottom;
+    EXPECT_GT(below, 40 * MyScaleFull) << type;
+    EXPECT_NEAR(above, below, 4 * MyScaleFull) << type << " above " << above << " below " << below;
+    store->Hide();
+    Seconds(0.2);
+  }
+}
+
 // --- the end of the game as one machine: every phase under every event
 
 using Phase = GameLayer::Phase;

@@ -51,7 +51,7 @@ TEST_F(UiDialog, ButtonsRowIsCentredAndLabelled) {
   for (const char* caption : {"NO THANKS", "SURE!", "OK"})
     EXPECT_NE(std::find(t.begin(), t.end(), caption), t.end()) << caption;
   // Three text lines of the rate text, each a label.
-  EXPECT_NE(std::find(t.begin(), t.end(), "on Google Play? Your stars help"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "Play? Your stars help us make it better!"), t.end());
 }
 
 TEST_F(UiDialog, TouchRules) {

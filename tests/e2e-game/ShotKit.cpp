@@ -68,3 +68,11 @@ void ShotKit::Fail(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "%s: %s: %s\n", program_.c_str(), name.c_str(), reason.c_str());
   failed++;
 }
+
+bool ShotKit::Pixel(int x, int y, unsigned char rgba[4]) {
+  std::vector<uint8_t> pixel;
+  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  if (!renderer_->ReadOpaquePixels(x, height - 1 - y, 1, 1, &pixel) || pixel.size() < 4) return false;
+  for (int i = 0; i < 4; i++) rgba[i] = pixel[size_t(i)];
+  return true;
+}

@@ -22,6 +22,8 @@ class ShotKit {
   void Shot(const std::string& name);
   // Counts a shot that could not be taken for the reason given.
   void Fail(const std::string& name, const std::string& reason);
+  // The RGBA pixel at (x, y) of the frame on display, y from the top; false when it cannot be read.
+  bool Pixel(int x, int y, unsigned char rgba[4]);
 
   int width = 0, height = 0;
   int written = 0, failed = 0;
