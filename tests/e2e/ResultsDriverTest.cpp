@@ -1,9 +1,13 @@
-// A whole game and its results through glyph-raiders in driver mode (headless, manual clock, fake
-// host): the test plays the game server's part by feeding its messages through the SocketMsg
-// callback. The tutorial is skipped, London is entered, the game is joined and started, a word is
-// traced on the board while the opponent plays, the clock runs out, and the results screen credits
-// the prize and the XP: the balances before and after, the lifetime statistics, stage 2 and NEXT back
-// to the lobby; then a second launch on the same data folder shows the same balances.
+// Whole games and their results through glyph-raiders in driver mode (headless, manual clock, short
+// games). Against the real game server running inside glyph-raiders, with its bot: the tutorial is
+// skipped, London is entered, the bot is met, a path is traced, the clock runs out, and the results
+// credit what the game's outcome earns: the balances before and after, the lifetime statistics, and a
+// second launch on the same data folder showing the same. With the fake host the test plays the
+// server's part through the SocketMsg callback, so the outcome and every credited value are exact.
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "DriverProcess.h"
@@ -13,7 +17,9 @@ namespace {
 
 // London: W I N L / D N S O / Z E R Q / K M T P; the local player is 0.
 const char* const Joined = "joined_room:1_7^WINLDNSOZERQKMTP^0000000000000000^FJO`3~ABCFJK`9~EBF`3^0`Me`3`m3^0";
-constexpr int Fee = 50, Prize = 100, WinXP = 70;
+constexpr int Fee = 50, Prize = 100, WinXP = 70, OtherXP = 25;
+// Seconds of play of every room in these games (the host's developer switch, the server's too).
+constexpr int GameSeconds = 10;
 
 Json Ok(DriverProcess& p, const Json& command) {
   Json a = p.Send(command);
@@ -63,30 +69,118 @@ bool TapLabel(DriverProcess& p, const std::string& text) {
   return true;
 }
 
-std::vector<std::string> Extra(const std::string& dataDir = "") {
-  std::vector<std::string> args = {"--fake-host", "--assets", GLYPH_ASSET_DIR};
+std::vector<std::string> Extra(bool fakeHost, const std::string& dataDir = "") {
+  std::vector<std::string> args = {"--assets", GLYPH_ASSET_DIR, "--dev-game-seconds", std::to_string(GameSeconds)};
+  if (fakeHost) args.push_back("--fake-host");
   if (!dataDir.empty()) args.insert(args.end(), {"--data-dir", dataDir});  // the last one given counts
   return args;
 }
 
-TEST(ResultsDriver, AWholeGameIsCreditedOnceAndASecondLaunchShowsTheSameBalances) {
-  DriverProcess first(Extra());
+// The first launch plays the tutorial: skip it, and let the lobby's carousel come in.
+bool SkipTutorial(DriverProcess& p) {
+  Frames(p, 90);
+  auto skip = Pictures(p, {"gfx/skip.png"});
+  if (skip.size() != 1) return false;
+  Tap(p, skip[0].first, skip[0].second);
+  Seconds(p, 2.0);
+  return Top(p) == "SceneRoom";
+}
+
+bool EnterLondon(DriverProcess& p) {
+  auto london = Pictures(p, {"rooms/1_room.png"});
+  if (london.empty()) return false;
+  Tap(p, london[0].first, london[0].second);
+  Frames(p, 2);
+  return true;
+}
+
+// The local player's place from the state's game summary: one more than the players who scored more.
+int MyPosition(const Json& state) {
+  const int mine = state["game"]["score"].get<int>();
+  int above = 0;
+  for (const Json& p : state["game"]["players"]) above += p["score"].get<int>() > mine ? 1 : 0;
+  return 1 + above;
+}
+
+// Quits, then launches again on the same store: the lobby shows the same balances, one game counted.
+void QuitAndLaunchAgain(DriverProcess& first, bool fakeHost, int coins, int xp) {
+  Ok(first, {{"cmd", "quit"}});
+  EXPECT_EQ(first.WaitExit(), 0);
+  DriverProcess second(Extra(fakeHost, first.DataDir() + "/data"));
+  ASSERT_TRUE(second.Running());
+  Frames(second, 60);
+  EXPECT_EQ(Top(second), "SceneRoom");
+  Json again = State(second)["balances"];
+  EXPECT_EQ(again["coins"], coins);
+  EXPECT_EQ(again["xp"], xp);
+  Json prefs = Prefs(second);
+  EXPECT_EQ(PrefInt(prefs, "stat_no_games"), 1);
+  EXPECT_EQ(PrefInt(prefs, "coin_balance"), coins);
+  Ok(second, {{"cmd", "quit"}});
+  EXPECT_EQ(second.WaitExit(), 0);
+}
+
+TEST(ResultsDriver, AGameAgainstTheBotOnTheRealServerIsCreditedAsItEnded) {
+  DriverProcess first(Extra(false));
   ASSERT_TRUE(first.Running());
-  // The first launch plays the tutorial: skip it.
-  Frames(first, 90);
-  auto skip = Pictures(first, {"gfx/skip.png"});
-  ASSERT_EQ(skip.size(), 1u);
-  Tap(first, skip[0].first, skip[0].second);
-  Seconds(first, 2.0);
-  ASSERT_EQ(Top(first), "SceneRoom");
+  ASSERT_TRUE(SkipTutorial(first));
+  Json before = State(first)["balances"];
+  const int coins0 = before["coins"].get<int>(), xp0 = before["xp"].get<int>();
+  ASSERT_TRUE(EnterLondon(first));
+  // The server runs in real time and sends its bot after a few seconds; the manual clock moves a
+  // little at each look, far from the lobby's own time-out.
+  for (int i = 0; i < 200 && Top(first) != "SceneGame"; i++) {
+    usleep(100000);
+    Frames(first, 3);
+  }
+  ASSERT_EQ(Top(first), "SceneGame") << State(first).dump();
+  EXPECT_EQ(State(first)["balances"]["coins"], coins0 - Fee);
+  Seconds(first, 1.5);
+  // Three touching squares of the top row: a word if the board has one there, else a miss.
+  auto tiles = Pictures(first, {"gfx/tile.png", "gfx/tile_selected.png", "gfx/tile_start.png"});
+  ASSERT_GE(tiles.size(), 3u);
+  Ok(first,
+     {{"cmd", "drag"},
+      {"points",
+       {{tiles[0].first, tiles[0].second}, {tiles[1].first, tiles[1].second}, {tiles[2].first, tiles[2].second}}}});
+  // To the end of the clock; an extra-time offer (when behind) is declined.
+  for (int i = 0; i < 40 && Top(first) != "SceneScores"; i++) {
+    Seconds(first, 0.5);
+    Json s = State(first);
+    if (s["dialogShowing"] == true && s["dialogCurrent"] == 10) TapLabel(first, "NO THANKS");
+  }
+  ASSERT_EQ(Top(first), "SceneScores") << State(first).dump();
+  Json state = State(first);
+  const bool won = MyPosition(state) == 1;
+  const int score = state["game"]["score"].get<int>();
+  Json prefs = Prefs(first);
+  EXPECT_EQ(PrefInt(prefs, "coin_balance"), coins0 - Fee + (won ? Prize : 0)) << state.dump();
+  EXPECT_EQ(PrefInt(prefs, "xp_balance"), xp0 + (won ? WinXP : OtherXP)) << state.dump();
+  EXPECT_EQ(PrefInt(prefs, "stat_no_games"), 1);
+  EXPECT_EQ(std::max(PrefInt(prefs, "stat_no_top_1"), 0), won ? 1 : 0);  // absent until a first place
+  EXPECT_EQ(PrefInt(prefs, "stat_sum_game_score"), score);
+  EXPECT_EQ(PrefInt(prefs, "stat_sum_xp_earned"), won ? WinXP : OtherXP);
+  // The summary through, the tabs (their interstitial: the host's placeholder takes touches for two
+  // seconds), NEXT: nothing is credited a second time.
+  Seconds(first, 12);
+  EXPECT_TRUE(TapLabel(first, "NEXT"));
+  Frames(first, 3);
+  EXPECT_EQ(Top(first), "SceneRoom");
+  Json after = State(first)["balances"];
+  EXPECT_EQ(after["coins"], PrefInt(prefs, "coin_balance"));
+  EXPECT_EQ(after["xp"], PrefInt(prefs, "xp_balance"));
+  QuitAndLaunchAgain(first, false, PrefInt(prefs, "coin_balance"), PrefInt(prefs, "xp_balance"));
+}
+
+TEST(ResultsDriver, AFakeHostGameIsCreditedExactlyOnceAndASecondLaunchShowsTheSameBalances) {
+  DriverProcess first(Extra(true));
+  ASSERT_TRUE(first.Running());
+  ASSERT_TRUE(SkipTutorial(first));
   Json before = State(first)["balances"];
   const int coins0 = before["coins"].get<int>(), xp0 = before["xp"].get<int>();
 
   // Into London; the server greets, puts the player in game 1_7 and brings an opponent.
-  auto london = Pictures(first, {"rooms/1_room.png"});
-  ASSERT_FALSE(london.empty());
-  Tap(first, london[0].first, london[0].second);
-  Frames(first, 2);
+  ASSERT_TRUE(EnterLondon(first));
   EXPECT_EQ(State(first)["joinId"], "room:1");
   Server(first, "connected:100,100");
   Seconds(first, 1.2);
@@ -113,7 +207,7 @@ TEST(ResultsDriver, AWholeGameIsCreditedOnceAndASecondLaunchShowsTheSameBalances
   Server(first, "o_play:1_7`5`DIN`2`2");  // the opponent stays behind: no extra time for us
 
   // The clock runs out; the end animation hands over to the results.
-  Seconds(first, 62);
+  Seconds(first, GameSeconds + 2);
   ASSERT_EQ(Top(first), "SceneScores") << State(first).dump();
   // Credited at once, stored before anything is shown.
   Json prefs = Prefs(first);
@@ -141,22 +235,7 @@ TEST(ResultsDriver, AWholeGameIsCreditedOnceAndASecondLaunchShowsTheSameBalances
   Json left = Prefs(first);
   for (const char* key : {"coin_balance", "xp_balance", "stat_no_games", "stat_sum_winnings"})
     EXPECT_EQ(PrefInt(left, key), PrefInt(prefs, key)) << key << ": the results wrote it again";
-  Ok(first, {{"cmd", "quit"}});
-  EXPECT_EQ(first.WaitExit(), 0);
-
-  // A second launch on the same store: the lobby, the same balances and statistics.
-  DriverProcess second(Extra(first.DataDir() + "/data"));
-  ASSERT_TRUE(second.Running());
-  Frames(second, 60);
-  EXPECT_EQ(Top(second), "SceneRoom");
-  Json again = State(second)["balances"];
-  EXPECT_EQ(again["coins"], coins0 - Fee + Prize);
-  EXPECT_EQ(again["xp"], xp0 + WinXP);
-  Json prefs2 = Prefs(second);
-  EXPECT_EQ(PrefInt(prefs2, "stat_no_games"), 1);
-  EXPECT_EQ(PrefInt(prefs2, "coin_balance"), coins0 - Fee + Prize);
-  Ok(second, {{"cmd", "quit"}});
-  EXPECT_EQ(second.WaitExit(), 0);
+  QuitAndLaunchAgain(first, true, coins0 - Fee + Prize, xp0 + WinXP);
 }
 
 }  // namespace
