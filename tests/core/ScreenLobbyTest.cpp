@@ -183,6 +183,7 @@ class ScreenLobby : public ScreenTest {
   std::vector<std::string> BoxTexts() { return Texts(lobby->panel.boxesLayer); }
 
   RoomLayer* lobby = nullptr;
+  AppScreens screens;
 };
 
 TEST_F(ScreenLobby, LogoThenRoomsSlideInAndTheBarsComeBack) {
