@@ -5,6 +5,7 @@
 // belongs to a fling. Manual clock, generated assets, no host bridge.
 #include <benchmark/benchmark.h>
 
+#include "app/AppDelegate.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "frame/VexelUtil.h"
@@ -37,6 +38,7 @@ static void BM_LobbyFrameDuringFling(benchmark::State& state) {
   eng::FileUtils::setAssetRoot(GLYPH_ASSET_DIR);
   eng::Clock::setManual(true);
   d->setWindowSize(1080, 1920);
+  AppDelegate::RegisterScenes();
   VexelUtil::Init();
   VexelUtil::NextScene(SceneRoom, "", TransitionNone);
   for (int i = 0; i < 90; i++) Frame();

@@ -114,8 +114,6 @@ class ScreenLobby : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previousRoom = SceneFactory::Set(SceneRoom, RoomLayer::scene);
-    previousGame = SceneFactory::Set(SceneGame, GameLayer::scene);
     HasAnimatedXP = false;
     HasPlayedOnceSession = false;
     IsOldVersion = false;
@@ -126,10 +124,7 @@ class ScreenLobby : public ScreenTest {
     IsOldVersion = false;
     HasPlayedOnceSession = false;
     ScreenTest::TearDown();
-    SceneFactory::Set(SceneRoom, previousRoom);
-    SceneFactory::Set(SceneGame, previousGame);
   }
-  SceneFactoryFn previousRoom = nullptr, previousGame = nullptr;
   static void SetCoins(int n) {
     MyLevel::SetBalance(BalanceCoins, n);
     Balances[BalanceCoins] = n;
@@ -183,6 +178,7 @@ class ScreenLobby : public ScreenTest {
   std::vector<std::string> BoxTexts() { return Texts(lobby->panel.boxesLayer); }
 
   RoomLayer* lobby = nullptr;
+  AppScreens screens;
 };
 
 TEST_F(ScreenLobby, LogoThenRoomsSlideInAndTheBarsComeBack) {

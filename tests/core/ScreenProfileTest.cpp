@@ -25,6 +25,9 @@ class PlayerScreens : public ScreenTest {
     savedAvatar = MyAvatar;
     MyPlayerName = "guest1234";
     MyAvatar = "m6";
+    // The start-up made and stored a guest identity; the tests watch what the screens store.
+    host.prefs.erase("player_name");
+    host.prefs.erase("avatar");
     SetLevel(1);
   }
   void TearDown() override {
@@ -72,6 +75,7 @@ class PlayerScreens : public ScreenTest {
   static constexpr SceneFactoryFn kFactories[kScreens] = {SettingsLayer::scene, ProfileLayer::scene, StatsLayer::scene};
   SceneFactoryFn saved[kScreens] = {};
   std::string savedName, savedAvatar;
+  AppScreens screens;
 };
 
 eng::Scene* PlaceholderGame() { return SceneFactory::Placeholder("SceneGame"); }

@@ -3,11 +3,22 @@
 // touches given in screen pixels (origin top-left) as a host gives them.
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
 #include "tests/core/FrameTestSupport.h"
+
+// While alive, the scene table holds the application's screens, as a host puts them in before
+// launch; the table before it comes back at its end.
+class AppScreens {
+ public:
+  AppScreens() { AppDelegate::RegisterScenes(); }
+
+ private:
+  PlaceholderScreens saved_;  // constructed first: keeps the table as it was
+};
 
 class ScreenTest : public FrameTest {
  protected:

@@ -12,33 +12,25 @@
 #include <functional>
 #include <string>
 
-#include "frame/SceneFactory.h"
+#include "app/AppDelegate.h"
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
-#include "engine/gl/GlRenderer.h"
-#include "engine/gl/HeadlessGl.h"
+#include "frame/PlayerIdentity.h"
+#include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "host/HostCallbacks.h"
-#include "hosts/desktop/Png.h"
 #include "net/Connection.h"
 #include "net/LobbyMessages.h"
-#include "frame/PlayerIdentity.h"
 #include "screens/RoomLayer.h"
 #include "tests/core/FakeHost.h"
+#include "tests/e2e-game/ShotKit.h"
 
 namespace {
-eng::GlRenderer* Renderer = nullptr;
+ShotKit Kit;
 int W = 0, H = 0;
-std::string OutDir;
-int Written = 0, Failed = 0;
 
-void Frames(int n) {
-  for (int i = 0; i < n; i++) {
-    eng::Clock::advance(1.0 / 60);
-    eng::Director::getInstance()->drawFrame();
-  }
-}
+void Frames(int n) { ShotKit::Frames(n); }
 void Seconds(double s) { Frames(int(s * 60 + 0.5)); }
 
 RoomLayer* Lobby() {
@@ -68,19 +60,10 @@ int FilledBoxes(RoomLayer* r) {
 void Shot(const std::string& name, const std::function<bool(RoomLayer*)>& shows) {
   RoomLayer* r = Lobby();
   if (!r || !shows(r)) {
-    std::fprintf(stderr, "lobby_shots: %s: the screen does not show this scene\n", name.c_str());
-    Failed++;
+    Kit.Fail(name, "the screen does not show this scene");
     return;
   }
-  std::vector<uint8_t> pixels;
-  std::string error;
-  std::string path = OutDir + "/" + name + ".png";
-  if (!Renderer->ReadOpaquePixels(0, 0, W, H, &pixels) || !desktop::WritePng(path, W, H, pixels, &error)) {
-    std::fprintf(stderr, "lobby_shots: %s not written %s\n", path.c_str(), error.c_str());
-    Failed++;
-    return;
-  }
-  Written++;
+  Kit.Shot(name);
 }
 
 void Tap(float x, float y) {
@@ -238,34 +221,16 @@ void Dialogs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: lobby_shots WIDTH HEIGHT OUT_DIR ASSET_DIR\n");
-    return 2;
-  }
-  W = std::atoi(argv[1]);
-  H = std::atoi(argv[2]);
-  OutDir = argv[3];
-  eng::HeadlessGl gl;
-  if (W <= 0 || H <= 0 || !gl.Open(W, H)) {
-    std::fprintf(stderr, "lobby_shots: no headless GL context of %dx%d\n", W, H);
-    return 1;
-  }
-  eng::KeepGlDriverLoaded();
-  eng::GlRenderer renderer;
-  if (!renderer.Init()) return 1;
-  Renderer = &renderer;
-  eng::Director* d = eng::Director::getInstance();
-  d->setRenderer(&renderer);
-  d->setWindowSize(W, H);
-  eng::Clock::setManual(true);
-  eng::Clock::setTime({1700000000, 0});
-  eng::FileUtils::setAssetRoot(argv[4]);
+  if (!Kit.Open("lobby_shots", argc, argv)) return 1;
+  W = Kit.width;
+  H = Kit.height;
   {
     FakeHost host;
     host.prefs["player_name"] = std::string("anna_k");
     host.prefs["avatar"] = std::string("f8");
     host.prefs["xp_balance"] = 640;
     VersionLocal = "1.0.0";
+    AppDelegate::RegisterScenes();
     VexelUtil::Init();
     srand48(7);
     Carousel();
@@ -273,9 +238,8 @@ int main(int argc, char** argv) {
     Waiting();
     Dialogs();
     MyGame::SetCurrent(nullptr);
-    d->reset();
+    Scenes.clear();
+    eng::Director::getInstance()->reset();
   }
-  renderer.Shutdown();
-  std::printf("lobby_shots: %d written, %d failed in %s\n", Written, Failed, OutDir.c_str());
-  return Failed ? 1 : 0;
+  return Kit.Close();
 }

@@ -15,7 +15,7 @@ extern char** environ;
 
 namespace e2e {
 
-DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool headless) {
+DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool headless, bool manualClock) {
   char pattern[] = "/tmp/glyph-e2e-XXXXXX";
   if (const char* made = mkdtemp(pattern)) dataDir_ = made;
   int toChild[2], fromChild[2];
@@ -25,7 +25,8 @@ DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool hea
     close(toChild[1]);
     return;
   }
-  std::vector<std::string> args = {GLYPH_RAIDERS_BIN, "--driver", "--manual-clock", "--data-dir", dataDir_ + "/data"};
+  std::vector<std::string> args = {GLYPH_RAIDERS_BIN, "--driver", "--data-dir", dataDir_ + "/data"};
+  if (manualClock) args.push_back("--manual-clock");
   if (headless) args.push_back("--headless");
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
@@ -107,6 +108,18 @@ int DriverProcess::WaitExit(int timeoutSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
+}
+
+bool VisiblePicture(const Json& treeAnswer, const std::string& file, double* x, double* y) {
+  bool found = false;
+  ForEachNode(treeAnswer.contains("tree") ? treeAnswer["tree"] : treeAnswer, [&](const Json& n) {
+    if (found || !n.is_object() || n.value("file", "") != file || !n.value("visible", false)) return;
+    const Json& r = n["rect"];
+    *x = r["x"].get<double>() + r["w"].get<double>() / 2;
+    *y = r["y"].get<double>() + r["h"].get<double>() / 2;
+    found = true;
+  });
+  return found;
 }
 
 }  // namespace e2e

@@ -13,8 +13,9 @@ using Json = nlohmann::ordered_json;
 
 class DriverProcess {
  public:
-  // Starts glyph-raiders --driver [--headless] --manual-clock --data-dir <fresh folder>/data plus extra args.
-  explicit DriverProcess(const std::vector<std::string>& extraArgs = {}, bool headless = true);
+  // Starts glyph-raiders --driver [--headless] [--manual-clock] --data-dir <fresh folder>/data plus extra
+  // args. Without the manual clock (online tests against a real server) frames run in real time.
+  explicit DriverProcess(const std::vector<std::string>& extraArgs = {}, bool headless = true, bool manualClock = true);
   ~DriverProcess();  // closes its input and waits; kills it if it does not end
 
   bool Running() const { return pid_ > 0; }
@@ -45,5 +46,8 @@ void ForEachNode(const Json& node, Fn&& fn) {
     for (const Json& child : node["children"]) ForEachNode(child, fn);
   }
 }
+
+// The centre of the first visible node showing a picture in a tree answer; false when there is none.
+bool VisiblePicture(const Json& treeAnswer, const std::string& file, double* x, double* y);
 
 }  // namespace e2e

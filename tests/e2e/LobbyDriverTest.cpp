@@ -31,16 +31,7 @@ class LobbyDriver : public ::testing::Test {
   Json State() { return d->Send({{"cmd", "state"}}); }
   // The visible node showing a picture: its centre.
   bool Picture(const std::string& file, double* x, double* y) {
-    Json tree = d->Send({{"cmd", "tree"}});
-    bool found = false;
-    e2e::ForEachNode(tree.contains("tree") ? tree["tree"] : tree, [&](const Json& n) {
-      if (found || !n.is_object() || n.value("file", "") != file || !n.value("visible", false)) return;
-      const Json& r = n["rect"];
-      *x = r["x"].get<double>() + r["w"].get<double>() / 2;
-      *y = r["y"].get<double>() + r["h"].get<double>() / 2;
-      found = true;
-    });
-    return found;
+    return e2e::VisiblePicture(d->Send({{"cmd", "tree"}}), file, x, y);
   }
   bool Shows(const std::string& text) {
     Json f = d->Send({{"cmd", "find"}, {"text", text}});
