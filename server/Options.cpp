@@ -34,7 +34,9 @@ std::string ServerOptions::Usage() {
          "                    [--extra-seconds N] [--seed N] [--versions A,I] [--threads N]\n"
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
-         "                    [--accept-backoff-ms N] [--tls-cert FILE --tls-key FILE]\n";
+         "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
+         "                    [--overload-lag-ms N] [--max-header-bytes N] [--log-level info|debug]\n"
+         "                    [--tls-cert FILE --tls-key FILE]\n";
 }
 
 static bool Number(const std::string& s, double lo, double hi, double& out) {
@@ -132,6 +134,24 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--send-queue") {
       if (!whole(1, 1e6)) return false;
       l.sendQueueDepth = size_t(d);
+    } else if (flag == "--slow-reader-seconds") {
+      if (!num(0.01, 3600)) return false;
+      l.slowReaderSeconds = d;
+    } else if (flag == "--send-queue-max") {
+      if (!whole(1, 1e7)) return false;
+      l.sendQueueMax = size_t(d);
+    } else if (flag == "--overload-lag-ms") {
+      if (!whole(1, 60000)) return false;
+      l.overloadLagMs = int(d);
+    } else if (flag == "--max-header-bytes") {
+      if (!whole(512, 1 << 20)) return false;
+      l.maxHeaderBytes = size_t(d);
+    } else if (flag == "--log-level") {
+      if (v != "info" && v != "debug") {
+        error = "bad value for --log-level (info or debug): " + v;
+        return false;
+      }
+      o.logLevel = v;
     } else if (flag == "--accept-backoff-ms") {
       if (!whole(1, 60000)) return false;
       l.acceptBackoffMs = int(d);

@@ -2,6 +2,10 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include "TestSupport.h"
 #include "server/Hub.h"
 #include "server/Protocol.h"
@@ -12,8 +16,14 @@ namespace {
 struct FakeLink : MyLink {
   std::vector<std::string> sent;
   bool closed = false;
-  void Send(std::string text) override { sent.push_back(std::move(text)); }
-  void Close() override { closed = true; }
+  void Send(MyText text) override { sent.push_back(*text); }
+  void Close(uint16_t code, std::string reason) override {
+    closed = true;
+    closeCode = code;
+    closeReason = std::move(reason);
+  }
+  uint16_t closeCode = 0;
+  std::string closeReason;
   std::vector<std::string> Take() { return std::exchange(sent, {}); }
 };
 
@@ -405,6 +415,125 @@ std::vector<size_t> BotWords(int level) {
   }
   return lengths;
 }
+TEST_F(HubTest, OverloadShedsNewJoinsWithACloseReasonAndKeepsGamesGoing) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b, late;
+  Pair(a, b);
+  hub->Metrics().isOverloaded = true;
+  Connect(late, SessionC);
+  late.link->Take();
+  hub->Message(late.id, Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 0u);
+  EXPECT_TRUE(late.link->closed);
+  EXPECT_EQ(late.link->closeCode, 1013);  // try again later
+  EXPECT_FALSE(late.link->closeReason.empty());
+  // The game under way is not touched.
+  hub->Message(a.id, PlayText(a, 0), now + 3);
+  EXPECT_EQ(b.link->Take().size(), 2u);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_joins_shed_total"), 1);
+  EXPECT_EQ(MetricValue(m, "glyph_joins_rejected_total{reason=\"overload\"}"), 1);
+  hub->Metrics().isOverloaded = false;
+  Player next;
+  Connect(next, "");
+  hub->Message(next.id, Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+}
+
+// Links that several threads send to at once.
+struct SharedLink : MyLink {
+  std::mutex mutex;
+  std::vector<std::string> sent;
+  void Send(MyText text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(*text);
+  }
+  void Close(uint16_t, std::string) override {}
+};
+
+// Many games on many threads at once, with joins, plays, rejoins, disconnects and ticks racing: every
+// player is paired exactly once, every play is taken once and reaches the opponent, and the totals agree.
+TEST_F(HubTest, GamesOnManyThreadsStayConsistent) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  constexpr int Threads = 8, PairsPerThread = 6, PlaysEach = 5;
+  struct Side {
+    std::shared_ptr<SharedLink> link = std::make_shared<SharedLink>();
+    uint64_t id = 0;
+    std::string secret;
+  };
+  std::vector<Side> sides(Threads * PairsPerThread * 2);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    sides[i].secret = std::string(31, 'a') + char('a' + i % 26) + std::to_string(i);
+    sides[i].id = hub->Connect(sides[i].link, sides[i].secret, "test", now);
+  }
+  std::atomic<bool> stop{false};
+  std::thread ticker([&] {
+    while (!stop) hub->Tick(now + 3);
+  });
+  auto gameOf = [](SharedLink& l, Player& p) {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    for (auto& m : l.sent)
+      if (m.rfind("joined_room:", 0) == 0) {
+        MyTestGame g;
+        if (!ReadJoinedRoom(m, g)) return false;
+        p.gameId = g.gameId;
+        p.playerId = g.ownId;
+        p.words = g.words;
+        return true;
+      }
+    return false;
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> played{0};
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      // Each thread joins its own players into one room, so they pair among themselves and with others.
+      std::vector<Player> mine(PairsPerThread * 2);
+      for (int k = 0; k < PairsPerThread * 2; ++k) {
+        Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+        hub->Message(s.id, Wire::JoinRoom(std::to_string(1 + k % 3), "p" + std::to_string(k), 5, "m6", 1250, 4), now);
+      }
+      for (int round = 0; round < 200; ++round) {
+        bool all = true;
+        for (int k = 0; k < PairsPerThread * 2; ++k) {
+          Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+          if (mine[size_t(k)].gameId.empty() && !gameOf(*s.link, mine[size_t(k)])) all = false;
+        }
+        if (all) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (int i = 0; i < PlaysEach; ++i)
+        for (int k = 0; k < PairsPerThread * 2; ++k) {
+          Player& p = mine[size_t(k)];
+          Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+          if (p.gameId.empty() || size_t(i) >= p.words.size()) continue;
+          hub->Message(s.id, PlayText(p, size_t(i)), now + 3);
+          p.total += p.words[size_t(i)].score;
+          played++;
+          if (i == 2) hub->Message(s.id, Wire::JoinSubroom(p.gameId), now + 3);  // its own seat again
+        }
+    });
+  for (auto& th : threads) th.join();
+  stop = true;
+  ticker.join();
+  // Everyone waited in a room with an even count of joiners, so everyone is in exactly one game.
+  std::map<std::string, int> seats;
+  long relayed = 0;
+  for (auto& s : sides) {
+    Player p;
+    ASSERT_TRUE(gameOf(*s.link, p));
+    seats[p.gameId]++;
+    for (auto& m : s.link->sent) relayed += m.rfind("o_play:", 0) == 0;
+  }
+  for (auto& [id, n] : seats) EXPECT_EQ(n, 2) << id;
+  EXPECT_EQ(played.load(), Threads * PairsPerThread * 2 * PlaysEach);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_plays_accepted_total"), played.load());
+  EXPECT_EQ(relayed, played.load());
+  for (auto& s : sides) hub->Disconnect(s.id, now + 4);
+  EXPECT_EQ(hub->QueuedCount(), 0u);
+}
+
 }  // namespace
 
 TEST(HubBots, ShareGrowsWithTheOpponentsLevelShortWordsFirst) {

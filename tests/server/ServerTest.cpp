@@ -343,7 +343,8 @@ TEST_F(ServerTest, ConnectionLimitsInTotalAndPerAddress) {
 }
 
 TEST_F(ServerTest, SlowReaderIsDisconnected) {
-  Start({"--bot-wait", "-1", "--send-queue", "4", "--msg-rate", "1000000", "--msg-burst", "1000000"});
+  Start({"--bot-wait", "-1", "--send-queue", "4", "--slow-reader-seconds", "0.2", "--msg-rate", "1000000",
+         "--msg-burst", "1000000"});
   MyWsClient a, b;
   MyTestGame ga, gb;
   a.receiveBuffer = 2048;
