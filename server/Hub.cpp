@@ -10,8 +10,7 @@
 
 const char* const MyHub::PlayReasons[] = {"format", "game",  "seat", "word", "repeat",
                                           "score",  "total", "time", nullptr};
-const char* const MyHub::JoinReasons[] = {"format",  "room", "name", "level",    "avatar",
-                                          "balance", "fee",  "busy", "overload", nullptr};
+const char* const MyHub::JoinReasons[] = {"format", "room", "level", "balance", "fee", "busy", "overload", nullptr};
 static const char* const MessageReasons[] = {"format", "unknown", nullptr};
 
 namespace {
@@ -70,8 +69,11 @@ struct MyHub::Game {
   Seat seats[2];
   std::mt19937_64 rng;
   double start = 0;
-  double playEnd = 0;   // the game time is over (bots stop)
-  double deadline = 0;  // extra time and grace are over: no play is taken after this
+  double playEnd = 0;  // the game time is over (bots stop)
+  int leader = -1;     // the seat ahead when the game time ran out (-1: a tie, or not yet known)
+  bool isLeaderFixed = false;
+  double seatDeadline[2] = {};  // no play of that seat is taken after this
+  double deadline = 0;          // the last seat deadline: the game ends here
   int plays = 0;
   bool isEnded = false;
 };
@@ -202,6 +204,14 @@ void MyHub::Message(uint64_t id, std::string_view text, double now) {
 void MyHub::RejectJoin(Client& c, const char* reason) {
   joinsRejected[ReasonIndex(JoinReasons, reason)]++;
   ServerLogLimited(RejectedJoinLog, "conn %llu join rejected: %s", (unsigned long long)c.id, reason);
+  // A join that cannot be taken ends the connection with its reason, so the device's host can log why
+  // instead of waiting for an opponent who never comes. A second join while one is under way is only
+  // dropped: the first still stands.
+  if (strcmp(reason, "busy") == 0) return;
+  if (strcmp(reason, "overload") == 0)
+    c.link->Close(1013, "server busy, try again later");
+  else
+    c.link->Close(1008, std::string("join refused: ") + reason);
 }
 
 void MyHub::Unqueue(Client& c) {
@@ -243,12 +253,15 @@ void MyHub::HandleJoin(const ClientPtr& self, const std::vector<std::string_view
   // New games are what an overloaded server sheds first: the games under way keep their cores.
   if (metrics.isOverloaded) {
     joinsShed++;
-    RejectJoin(c, "overload");
-    c.link->Close(1013, "server busy, try again later");
-    return;
+    return RejectJoin(c, "overload");
   }
   size_t room = 0;
   while (ServerRules::Rooms()[room].id != req.roomId) ++room;
+  if (!req.mended.empty()) joinsMended++;
+  if (!req.mended.empty())
+    ServerLog("conn %llu join mended:%s (now %s level %d avatar %s)", (unsigned long long)c.id, req.mended.c_str(),
+              req.name.empty() ? "(a guest name)" : req.name.c_str(), req.level,
+              req.avatar.empty() ? "(default)" : req.avatar.c_str());
   c.player.name = req.name;
   if (c.player.name.empty()) {
     std::mt19937_64 r(NextSeed());
@@ -326,10 +339,8 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
   double gameTime = options.gameSeconds >= 0 ? options.gameSeconds : r.gameTime;
   g->start = now;
   g->playEnd = now + MyGameTimes::StartDelay + gameTime;
-  // The device counts its extra time from the moment its player takes the offer (a purchase may come
-  // first), not from the end of the game time, so the last plays may come that much later.
-  double extra = options.extraSeconds > 0 ? MyGameTimes::OfferAnswer + options.extraSeconds : 0;
-  g->deadline = g->playEnd + extra + MyGameTimes::Grace;
+  // Until the game time is over, either seat may still be the one that takes extra time.
+  g->seatDeadline[0] = g->seatDeadline[1] = g->deadline = g->playEnd + LateWindow() + options.lateGrace;
   Client* people[2] = {&a, b};
   for (int s = 0; s < 2; ++s) {
     Seat& seat = g->seats[s];
@@ -445,7 +456,8 @@ const char* MyHub::ApplyPlay(Game& g, int seat, std::string_view seatGameId, con
   // those would drop every later word of that player. A total below ours is no device's. The score goes
   // on from our own count, and that is what both devices are told.
   if (!Wire::ParseCount(f[5], 1 << 30, total) || total < s.total + score) return "total";
-  if (now > g.deadline) return "time";
+  FixLeader(g, now);
+  if (now > g.seatDeadline[seat]) return "time";
   if (total > s.total + score) {
     playsAhead++;
     ServerLogLimited(AheadLog, "game %s play's total %lld is %lld ahead of the server's (plays lost on the way)",
@@ -471,6 +483,21 @@ void MyHub::SendScores(Game& g) {
       Wire::Scores({{g.seats[0].player.id, g.seats[0].total}, {g.seats[1].player.id, g.seats[1].total}}));
   Deliver(g.seats[0].link, text, metrics);
   Deliver(g.seats[1].link, std::move(text), metrics);
+}
+
+// Our reference for the end is our own: the start message, the start delay, the room's time (the device's
+// clock starts a little later, when its game screen is built). Past it the player ahead is offered no
+// extra time, so its plays stop after the grace; the others may buy the extra time, answering the offer
+// within its window, and play through it.
+double MyHub::LateWindow() const { return options.extraSeconds > 0 ? options.extraSeconds + options.answerSeconds : 0; }
+
+void MyHub::FixLeader(Game& g, double now) {
+  if (g.isLeaderFixed || now < g.playEnd) return;
+  g.isLeaderFixed = true;
+  int a = g.seats[0].total, b = g.seats[1].total;
+  g.leader = a > b ? 0 : b > a ? 1 : -1;
+  for (int s = 0; s < 2; ++s) g.seatDeadline[s] = g.playEnd + (s == g.leader ? 0 : LateWindow()) + options.lateGrace;
+  g.deadline = std::max(g.seatDeadline[0], g.seatDeadline[1]);
 }
 
 void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, double) {
@@ -587,6 +614,7 @@ void MyHub::Tick(double now) {
       if (seat.client) empty = false;
       since = std::max(since, seat.emptySince);
     }
+    FixLeader(g, now);
     const char* why = nullptr;
     if (now >= g.deadline) why = "time";
     // A device that goes to the background closes its connection and rejoins when it returns, so a game
@@ -659,6 +687,7 @@ std::string MyHub::MetricsText() {
   line("glyph_overload_seconds_total", "counter", "Seconds spent overloaded.", metrics.overloadSeconds);
   line("glyph_loop_lag_microseconds", "gauge", "How late the server's timers last ran.", metrics.loopLagMicros);
   line("glyph_joins_shed_total", "counter", "Joins refused because the server was overloaded.", joinsShed);
+  line("glyph_joins_mended_total", "counter", "Joins taken after mending a name, level or avatar.", joinsMended);
   line("glyph_queued_players", "gauge", "Players waiting for an opponent.", queued);
   line("glyph_games", "gauge", "Games under way.", running);
   line("glyph_bots", "gauge", "Bot seats in games under way.", botGames);

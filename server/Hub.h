@@ -51,9 +51,11 @@ struct MyMetrics {
 };
 
 struct MyHubOptions {
-  double botWait = 6;    // seconds a queued player waits for a person; negative: never a bot
-  int gameSeconds = -1;  // overrides every room's game time when >= 0
-  double extraSeconds = MyGameTimes::ExtraTime;
+  double botWait = 6;                               // seconds a queued player waits for a person; negative: never a bot
+  int gameSeconds = -1;                             // overrides every room's game time when >= 0
+  double extraSeconds = MyGameTimes::ExtraTime;     // --extra-seconds: the extra time a player may buy
+  double answerSeconds = MyGameTimes::OfferAnswer;  // --answer-seconds: the window to answer the offer of it
+  double lateGrace = MyGameTimes::Grace;            // --late-grace: network and clock slack on the last plays
   uint64_t seed = 1;
   std::string versions = "100,100";
 };
@@ -108,6 +110,9 @@ class MyHub {
   GamePtr LiveGame(Client& c);
   // Under the game's lock: marks it ended and writes its line; the caller drops it from the registry.
   void EndGame(Game& g, const char* why, double now);
+  // Past the game time: who leads, and so each seat's last moment for a play (under the game's lock).
+  void FixLeader(Game& g, double now);
+  double LateWindow() const;
   void PlanBot(Game& g, std::mt19937_64& rng, int seat, int opponentLevel);
   void Unqueue(Client& c);
   void RejectJoin(Client& c, const char* reason);
@@ -140,5 +145,5 @@ class MyHub {
   static constexpr int MaxReasons = 16;
   std::atomic<long> playsRejected[MaxReasons] = {}, joinsRejected[MaxReasons] = {}, messagesRejected[MaxReasons] = {};
   std::atomic<long> playsAccepted{0}, playsAhead{0}, rejoins{0}, rejoinsRefused{0}, gamesStarted{0}, gamesEnded{0},
-      botsStarted{0}, botGames{0}, joinsShed{0};
+      botsStarted{0}, botGames{0}, joinsShed{0}, joinsMended{0};
 };

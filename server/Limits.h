@@ -22,12 +22,13 @@ struct MyServerLimits {
   static constexpr size_t ReadSlackBytes = 1024;   // read buffer room beyond a whole frame or header
 };
 
-// Times of a game, in seconds from "o_start:".
+// Times of a game, in seconds from "o_start:"; ExtraTime, OfferAnswer and Grace are the defaults of the
+// hub's settings of the same meaning (MyHubOptions).
 struct MyGameTimes {
   static constexpr double StartDelay = 2;      // the device opens its game screen 2 s after "o_start:"
   static constexpr double ExtraTime = 30;      // the extra time a player may take at the end
-  static constexpr double OfferAnswer = 60;    // the device's extra time starts when its player takes the offer
-  static constexpr double Grace = 2;           // network and clock slack on the last plays
+  static constexpr double OfferAnswer = 30;    // the time a player has to take the offer of extra time
+  static constexpr double Grace = 3;           // network and clock slack on the last plays
   static constexpr double EmptySeats = 20;     // past its game time, a game whose people have all left ends after this
   static constexpr double TickSeconds = 0.05;  // how often bots, bot seats and game ends are looked at
 };

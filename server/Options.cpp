@@ -31,7 +31,8 @@ std::string ServerOptions::DefaultDictionary() {
 
 std::string ServerOptions::Usage() {
   return "usage: glyph-server [--bind HOST] [--port N] [--dict FILE] [--bot-wait SECONDS] [--game-seconds N]\n"
-         "                    [--extra-seconds N] [--seed N] [--versions A,I] [--threads N]\n"
+         "                    [--extra-seconds N] [--answer-seconds N] [--late-grace N] [--seed N]\n"
+         "                    [--versions A,I] [--threads N]\n"
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
          "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
@@ -90,6 +91,12 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--extra-seconds") {
       if (!num(0, 3600)) return false;
       o.hub.extraSeconds = d;
+    } else if (flag == "--answer-seconds") {
+      if (!num(0, 3600)) return false;
+      o.hub.answerSeconds = d;
+    } else if (flag == "--late-grace") {
+      if (!num(0, 3600)) return false;
+      o.hub.lateGrace = d;
     } else if (flag == "--seed") {
       if (!whole(0, 9e15)) return false;
       o.hub.seed = uint64_t(d);
