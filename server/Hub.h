@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -19,12 +18,16 @@
 #include "server/Limits.h"
 #include "server/Protocol.h"
 
-// The transport's side of a connection: queue one text frame, or close.
+// One outgoing message, built once and shared by every connection it goes to.
+using MyText = std::shared_ptr<const std::string>;
+
+// The transport's side of a connection: queue one text frame, or close (with a WebSocket close code and
+// reason the client's host can log; 1001 "going away" for a shutdown).
 class MyLink {
  public:
   virtual ~MyLink() = default;
-  virtual void Send(std::string text) = 0;
-  virtual void Close() = 0;
+  virtual void Send(MyText text) = 0;
+  virtual void Close(uint16_t code = 1001, std::string reason = "") = 0;
 };
 
 // Counters and gauges for /metrics; the transport adds its own connection counts here.
@@ -40,12 +43,19 @@ struct MyMetrics {
   std::atomic<long> rateDropped{0};
   std::atomic<long> messagesIn{0};
   std::atomic<long> messagesOut{0};
+  // Set by the transport while its threads run late (see MyServerLimits::overloadLagMs): new joins are
+  // refused and slow readers are not judged, because the lateness is the server's own.
+  std::atomic<bool> isOverloaded{false};
+  std::atomic<long> overloadSeconds{0};  // whole seconds spent overloaded
+  std::atomic<long> loopLagMicros{0};    // the transport's last measured lateness
 };
 
 struct MyHubOptions {
-  double botWait = 6;    // seconds a queued player waits for a person; negative: never a bot
-  int gameSeconds = -1;  // overrides every room's game time when >= 0
-  double extraSeconds = MyGameTimes::ExtraTime;
+  double botWait = 6;                               // seconds a queued player waits for a person; negative: never a bot
+  int gameSeconds = -1;                             // overrides every room's game time when >= 0
+  double extraSeconds = MyGameTimes::ExtraTime;     // --extra-seconds: the extra time a player may buy
+  double answerSeconds = MyGameTimes::OfferAnswer;  // --answer-seconds: the window to answer the offer of it
+  double lateGrace = MyGameTimes::Grace;            // --late-grace: network and clock slack on the last plays
   uint64_t seed = 1;
   std::string versions = "100,100";
 };
@@ -80,33 +90,60 @@ class MyHub {
   struct Client;
   struct Seat;
   struct Game;
-  void HandleJoin(Client& c, const std::vector<std::string_view>& f, double now);
+  using ClientPtr = std::shared_ptr<Client>;
+  using GamePtr = std::shared_ptr<Game>;
+  // Locking: a client's own mutex, then (at most one) game's mutex; the registries (client shards, the
+  // games, the queues) are locked only to find, insert or remove, and never while waiting for another
+  // lock. Pairing holds the joiner's and the partner's client mutexes; the partner is taken off its
+  // queue first, so it cannot be pairing itself. A client's tie to a game is checked against the game
+  // (ended, seat still its own), so ending a game or losing a seat never needs the client's lock.
+  ClientPtr Find(uint64_t id);
+  void HandleJoin(const ClientPtr& c, const std::vector<std::string_view>& f, double now);
   void HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now);
   void HandlePlay(Client& c, const std::vector<std::string_view>& f, double now);
-  // The one check-and-apply path for people and bots; returns the rejection reason or nullptr.
-  const char* ApplyPlay(Game& g, int seat, const std::string& seatGameId, const std::vector<std::string_view>& f,
+  // The one check-and-apply path for people and bots, under the game's lock; the rejection reason or nullptr.
+  const char* ApplyPlay(Game& g, int seat, std::string_view seatGameId, const std::vector<std::string_view>& f,
                         double now);
+  // With the clients' locks held; `b` null for a bot game.
   void StartGame(size_t room, Client& a, Client* b, double now);
-  void EndGame(const std::string& id, const char* why);
-  void PlanBot(Game& g, int seat, int opponentLevel);
+  // With the client's lock held: its game if it still holds a seat there, else it is made idle.
+  GamePtr LiveGame(Client& c);
+  // Under the game's lock: marks it ended and writes its line; the caller drops it from the registry.
+  void EndGame(Game& g, const char* why, double now);
+  // Past the game time: who leads, and so each seat's last moment for a play (under the game's lock).
+  void FixLeader(Game& g, double now);
+  double LateWindow() const;
+  void PlanBot(Game& g, std::mt19937_64& rng, int seat, int opponentLevel);
   void Unqueue(Client& c);
   void RejectJoin(Client& c, const char* reason);
-  void SendTo(uint64_t client, std::string text);
   void SendScores(Game& g);
-  std::string GuestName();
+  static void Deliver(const std::shared_ptr<MyLink>& link, MyText text, MyMetrics& metrics);
+  uint64_t NextSeed();
+  std::string GuestName(std::mt19937_64& rng);
 
   const MyDictionary& dict;
   MyHubOptions options;
-  std::mutex mutex;
-  std::mt19937_64 rng;
-  MySolver solver;
-  std::unordered_map<uint64_t, std::unique_ptr<Client>> clients;
-  std::map<std::string, std::unique_ptr<Game>> games;
-  std::vector<std::deque<uint64_t>> queues;  // per room of the catalog
-  uint64_t nextClient = 1;
-  uint64_t nextGame = 1;
+  MyText connectedText;
+
+  static constexpr size_t ClientShards = 64;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, ClientPtr> clients;
+  };
+  Shard shards[ClientShards];
+  std::mutex gamesMutex;
+  std::unordered_map<std::string, GamePtr> games;
+  std::mutex queueMutex;
+  std::vector<std::deque<ClientPtr>> queues;  // per room of the catalog
+  std::mutex rngMutex;
+  std::mt19937_64 rng;  // seeds each game's own generator
+  std::mutex solverMutex;
+  std::vector<std::unique_ptr<MySolver>> solvers;  // spare ones; a board maker takes one and gives it back
+  std::atomic<uint64_t> nextClient{1}, nextGame{1};
+
   MyMetrics metrics;
-  std::map<std::string, long> playsRejected, joinsRejected, messagesRejected;
-  long playsAccepted = 0, playsAhead = 0, rejoins = 0, rejoinsRefused = 0, gamesStarted = 0, gamesEnded = 0,
-       botsStarted = 0;
+  static constexpr int MaxReasons = 16;
+  std::atomic<long> playsRejected[MaxReasons] = {}, joinsRejected[MaxReasons] = {}, messagesRejected[MaxReasons] = {};
+  std::atomic<long> playsAccepted{0}, playsAhead{0}, rejoins{0}, rejoinsRefused{0}, gamesStarted{0}, gamesEnded{0},
+      botsStarted{0}, botGames{0}, joinsShed{0}, joinsMended{0};
 };

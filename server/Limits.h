@@ -10,16 +10,25 @@ struct MyServerLimits {
   double idleSeconds = 60;        // --idle-timeout: silence (pings unanswered) before closing; pings at half
   size_t maxConnections = 12000;  // --max-connections: open connections in the process
   size_t maxPerAddress = 64;      // --max-per-address: open connections from one peer address
-  size_t sendQueueDepth = 64;     // --send-queue: frames waiting for a slow reader before it is dropped
+  size_t sendQueueDepth = 64;     // --send-queue: frames queued for a connection that count as a full queue
+  double slowReaderSeconds = 10;  // --slow-reader-seconds: a full queue whose write is stuck this long is a
+                                  //   slow reader, and is dropped unless the server itself is running late
+  size_t sendQueueMax = 4096;     // --send-queue-max: frames queued that close a connection in any case
+  int overloadLagMs = 200;        // --overload-lag-ms: timers this late mean the server is overloaded
   int acceptBackoffMs = 250;      // --accept-backoff-ms: pause before accepting again after a failed accept
+  size_t maxHeaderBytes = 8192;   // --max-header-bytes: the handshake's request line and headers
+  // Fixed sizes of the transport.
+  static constexpr size_t WriteBufferBytes = 512;  // Beast's per-connection frame-building buffer
+  static constexpr size_t ReadSlackBytes = 1024;   // read buffer room beyond a whole frame or header
 };
 
-// Times of a game, in seconds from "o_start:".
+// Times of a game, in seconds from "o_start:"; ExtraTime, OfferAnswer and Grace are the defaults of the
+// hub's settings of the same meaning (MyHubOptions).
 struct MyGameTimes {
   static constexpr double StartDelay = 2;      // the device opens its game screen 2 s after "o_start:"
   static constexpr double ExtraTime = 30;      // the extra time a player may take at the end
-  static constexpr double OfferAnswer = 60;    // the device's extra time starts when its player takes the offer
-  static constexpr double Grace = 2;           // network and clock slack on the last plays
+  static constexpr double OfferAnswer = 30;    // the time a player has to take the offer of extra time
+  static constexpr double Grace = 3;           // network and clock slack on the last plays
   static constexpr double EmptySeats = 20;     // past its game time, a game whose people have all left ends after this
   static constexpr double TickSeconds = 0.05;  // how often bots, bot seats and game ends are looked at
 };

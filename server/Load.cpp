@@ -4,12 +4,17 @@
 //              server's resident memory per connection;
 //   --games G  pairs 2G players in G games and plays them whole, each player tracing a word of its list
 //              every --play-ms (randomised), and reports the relay time (play sent to "o_play:" seen by
-//              the opponent) at the 50th and 99th percentile.
+//              the opponent) at the 50th and 99th percentile, and the server's CPU time per relayed play;
+//              --rate R sets --play-ms so that the players offer R plays per second in all (open loop: each
+//              player keeps its own schedule whatever the server answers).
+// The server's log goes to a file (--server-log, by default one in the temporary folder), as an operator
+// runs it. Several processes can load one server (--connect), each in a room of its own (--room).
 // Both together hold N idle connections beside the 2G players, and measure memory with all of them open.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -65,10 +70,29 @@ struct Load {
   // (game id + word) -> time the play was sent, for the relay time at the opponent.
   std::unordered_map<std::string, double> pending;
   std::vector<double> relayMs;
-  long playsSent = 0, relayed = 0, closedEarly = 0;
+  long playsSent = 0, relayed = 0, closedEarly = 0, joinsShed = 0;
   std::map<std::string, int> byGame;  // game id -> first player index seen
   double playMs = 1500;
   int gameSeconds = 20;
+
+  // User plus system CPU seconds of the server so far.
+  double ServerCpuSeconds() {
+    std::ifstream f("/proc/" + std::to_string(serverPid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    size_t pos = close + 2;
+    while (pos < all.size()) {
+      size_t end = all.find(' ', pos);
+      if (end == std::string::npos) end = all.size();
+      fields.push_back(all.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    // Fields 14 and 15 of the line (utime, stime) are 11 and 12 after the command's ")".
+    if (fields.size() < 13) return -1;
+    return double(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
+  }
 
   long ServerRssKb() {
     std::ifstream f("/proc/" + std::to_string(serverPid) + "/status");
@@ -204,6 +228,11 @@ struct Load {
         p.out += WsCodec::ClientFrame(10, f.payload, uint32_t(rng()));
         Flush(p);
       } else if (f.opcode == 8) {
+        // 1013 "try again later": the server shed this join under overload; counted apart from losses.
+        if (f.payload.size() >= 2 && ((uint8_t(f.payload[0]) << 8) | uint8_t(f.payload[1])) == 1013) {
+          joinsShed++;
+          closedEarly--;
+        }
         return Drop(p);
       } else if (f.opcode == 1) {
         OnMessage(p, f.payload);
@@ -273,12 +302,34 @@ struct Load {
   }
 };
 
-pid_t StartServer(const std::string& exe, const std::vector<std::string>& flags, int& port,
-                  const std::string& logPath) {
+// CPUs as "3" or "2-5" or "1,4-6"; an empty set when the text holds none.
+cpu_set_t CpuList(const std::string& text) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(',', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(pos, end - pos);
+    size_t dash = part.find('-');
+    int lo = std::atoi(part.c_str()), hi = dash == std::string::npos ? lo : std::atoi(part.c_str() + dash + 1);
+    for (int c = lo; c <= hi && c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
+    pos = end + 1;
+  }
+  return set;
+}
+
+pid_t StartServer(const std::string& exe, const std::vector<std::string>& flags, int& port, const std::string& logPath,
+                  const std::string& cpus) {
   int out[2];
   if (pipe(out) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    // The server on cores of its own, apart from the load (which taskset may pin elsewhere).
+    if (!cpus.empty()) {
+      cpu_set_t set = CpuList(cpus);
+      sched_setaffinity(0, sizeof set, &set);
+    }
     dup2(out[1], 1);
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (log >= 0) dup2(log, 2);
@@ -311,7 +362,11 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   size_t hold = 0, games = 0;
   int threads = 4;
-  std::string exe, connect, log = "/dev/null";
+  double rate = 0, joinRate = 2000;
+  std::string room = "1", serverCpus;
+  std::string exe, connect,
+      log = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/glyph-load-server-" +
+            std::to_string(getpid()) + ".log";
   Load load;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string f = argv[i], v = argv[i + 1];
@@ -323,6 +378,14 @@ int main(int argc, char** argv) {
       load.gameSeconds = std::atoi(v.c_str());
     else if (f == "--play-ms")
       load.playMs = std::atof(v.c_str());
+    else if (f == "--rate")
+      rate = std::atof(v.c_str());
+    else if (f == "--server-cpus")
+      serverCpus = v;
+    else if (f == "--join-rate")
+      joinRate = std::max(1.0, std::atof(v.c_str()));
+    else if (f == "--room")
+      room = v;
     else if (f == "--threads")
       threads = std::atoi(v.c_str());
     else if (f == "--server")
@@ -335,8 +398,9 @@ int main(int argc, char** argv) {
       load.serverPid = pid_t(std::atoi(v.c_str()));
     else {
       fprintf(stderr,
-              "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M] [--threads T]\n"
-              "                  [--server PATH] [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
+              "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M | --rate R]\n"
+              "                  [--join-rate J] [--room ID] [--threads T] [--server-cpus LIST] [--server PATH]\n"
+              "                  [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
       return 2;
     }
   }
@@ -350,6 +414,7 @@ int main(int argc, char** argv) {
   rl.rlim_cur = rl.rlim_max;
   setrlimit(RLIMIT_NOFILE, &rl);
   size_t count = hold + games * 2;
+  if (rate > 0 && games) load.playMs = 1000.0 * double(games * 2) / rate;
   if (count + 64 > rl.rlim_cur) {
     fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count,
             (unsigned long long)rl.rlim_cur);
@@ -367,7 +432,8 @@ int main(int argc, char** argv) {
         exe,
         {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
          "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100"},
-        load.port, log);
+        load.port, log, serverCpus);
+    printf("server log: %s\n", log.c_str());
     if (load.serverPid <= 0) {
       fprintf(stderr, "glyph-load: cannot start %s\n", exe.c_str());
       return 1;
@@ -394,11 +460,20 @@ int main(int argc, char** argv) {
            rssBefore / 1024.0, rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
   }
   if (games) {
+    // Joins come at --join-rate per second, as players arrive, not all in one burst.
     for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
-      load.SendText(p, Wire::JoinRoom("1", "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
+      load.SendText(p, Wire::JoinRoom(room, "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
+      if (i % 100 == 99) {
+        double until = Now() + 100.0 / joinRate;
+        while (Now() < until) load.Poll(1);
+      }
     }
     double end = Now() + 2 + load.gameSeconds + 5;
+    // The server's CPU is counted over the play only: from every game under way to the end of the game
+    // time, so board making and connection setup do not weigh on the cost per play.
+    double cpu0 = -1, cpu1 = -1, playFrom = 0, playTo = 0;
+    long relayed0 = 0, relayed1 = 0;
     size_t maxGames = 0;
     while (Now() < end) {
       load.Poll(2);
@@ -406,9 +481,26 @@ int main(int argc, char** argv) {
       size_t started = 0;
       for (auto& p : load.players) started += p.started;
       maxGames = std::max(maxGames, started / 2);
+      if (cpu0 < 0 && started == games * 2) {
+        cpu0 = load.ServerCpuSeconds();
+        relayed0 = load.relayed;
+        playFrom = Now();
+        playTo = playFrom + 2 + load.gameSeconds - 1;
+      }
+      if (cpu0 >= 0 && cpu1 < 0 && Now() >= playTo) {
+        cpu1 = load.ServerCpuSeconds();
+        relayed1 = load.relayed;
+      }
     }
-    printf("games: %zu of %zu under way at once; plays sent %ld, relayed %ld, connections lost %ld\n", maxGames, games,
-           load.playsSent, load.relayed, load.closedEarly);
+    printf("games: %zu of %zu under way at once; plays sent %ld, relayed %ld, connections lost %ld, joins shed %ld\n",
+           maxGames, games, load.playsSent, load.relayed, load.closedEarly, load.joinsShed);
+    if (cpu1 >= 0) {
+      double cpu = cpu1 - cpu0, window = playTo - playFrom;
+      long n = relayed1 - relayed0;
+      printf("offered %.0f plays/s; relayed %.0f plays/s; server CPU %.2f s in %.1f s: %.1f us per relayed play\n",
+             double(games * 2) * 1000.0 / load.playMs, double(n) / window, cpu, window,
+             n ? cpu * 1e6 / double(n) : 0.0);
+    }
     printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
            Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;

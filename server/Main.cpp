@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  ServerLogLevel = options.logLevel == "debug" ? MyLogLevel::Debug : MyLogLevel::Info;
   GlyphServer server;
   if (!server.Start(options)) return 1;
   printf("listening %s:%d\n", server.Host().c_str(), server.Port());

@@ -12,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -79,9 +80,13 @@ struct GlyphServer::Impl {
   void Accept();
   void OnAccept(beast::error_code ec, tcp::socket socket);
   void Tick();
+  std::chrono::steady_clock::time_point tickDue = std::chrono::steady_clock::now();
+  double lastLate = 0, overloadStart = -1, overloadCounted = 0;
 };
 
 namespace {
+MyLogLimiter SlowReaderLog, RefusedLog, HandshakeLog, AcceptLog;
+
 // One connection, over plain TCP (ws://) or over TLS (wss://): `Stream` is the layer under the WebSocket.
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>>, public MyLink {
@@ -93,7 +98,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       : server(s),
         ws(MakeStream(s, std::move(socket))),
         peer(std::move(address)),
-        buffer(s.opt.limits.maxFrameBytes + 1024) {}
+        // The same buffer reads the handshake's headers, then the frames.
+        buffer(std::max(s.opt.limits.maxFrameBytes, s.opt.limits.maxHeaderBytes) + MyServerLimits::ReadSlackBytes) {}
   ~Session() override {
     std::lock_guard<std::mutex> lock(server.connMutex);
     server.open--;
@@ -108,7 +114,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       ws.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
         if (!ec) return self->ReadRequest();
         self->server.hub->Metrics().handshakeFailures++;
-        ServerLog("conn from %s dropped in the TLS handshake: %s", self->peer.c_str(), ec.message().c_str());
+        ServerLogLimited(HandshakeLog, "conn from %s dropped in the TLS handshake: %s", self->peer.c_str(),
+                         ec.message().c_str());
         self->HardClose();
       });
     } else {
@@ -126,31 +133,35 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
 
   void ReadRequest() {
     parser.emplace();
-    parser->header_limit(8192);
+    parser->header_limit(uint32_t(server.opt.limits.maxHeaderBytes));
     http::async_read(ws.next_layer(), buffer, *parser,
                      beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
   }
 
  public:
-  void Send(std::string text) override {
+  void Send(MyText text) override {
     net::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
       if (self->closed) return;
-      if (self->queue.size() >= self->server.opt.limits.sendQueueDepth) {
+      self->queue.push_back(std::move(text));
+      if (self->IsSlowReader()) {
         self->server.hub->Metrics().slowReaderClosed++;
-        ServerLog("conn %llu closed: send queue full (slow reader)", (unsigned long long)self->id);
+        ServerLogLimited(SlowReaderLog, "conn %llu closed: send queue full (slow reader), %zu frames",
+                         (unsigned long long)self->id, self->queue.size());
         self->HardClose();
         return;
       }
-      self->queue.push_back(std::move(text));
       if (!self->writing) self->Write();
     });
   }
 
-  void Close() override {
-    net::post(ws.get_executor(), [self = shared_from_this()] {
+  void Close(uint16_t code, std::string reason) override {
+    net::post(ws.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
       if (self->closed || self->closing) return;
       self->closing = true;
-      self->ws.async_close(websocket::close_code::going_away, [self](beast::error_code) { self->HardClose(); });
+      websocket::close_reason why;
+      why.code = code;
+      why.reason = reason;
+      self->ws.async_close(why, [self](beast::error_code) { self->HardClose(); });
     });
   }
 
@@ -165,7 +176,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
   void OnRequest(beast::error_code ec, size_t) {
     if (ec) {
       server.hub->Metrics().handshakeFailures++;
-      ServerLog("conn from %s dropped before upgrade: %s", peer.c_str(), ec.message().c_str());
+      ServerLogLimited(HandshakeLog, "conn from %s dropped before upgrade: %s", peer.c_str(), ec.message().c_str());
       return HardClose();
     }
     auto& req = parser->get();
@@ -183,7 +194,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       t.keep_alive_pings = true;
       ws.set_option(t);
       ws.read_message_max(server.opt.limits.maxFrameBytes);
-      ws.write_buffer_bytes(512);
+      ws.write_buffer_bytes(MyServerLimits::WriteBufferBytes);
       ws.auto_fragment(false);
       ws.async_accept(req, beast::bind_front_handler(&Session::OnUpgrade, shared_from_this()));
       return;
@@ -214,7 +225,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     parser.reset();
     if (ec) {
       server.hub->Metrics().handshakeFailures++;
-      ServerLog("conn from %s: upgrade failed: %s", peer.c_str(), ec.message().c_str());
+      ServerLogLimited(HandshakeLog, "conn from %s: upgrade failed: %s", peer.c_str(), ec.message().c_str());
       return HardClose();
     }
     ws.text(true);
@@ -256,7 +267,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       }
     } else if (!ws.got_text()) {
       tokens -= 1;
-      ServerLog("conn %llu message dropped: binary frame", (unsigned long long)id);
+      ServerLogLimited(RefusedLog, "conn %llu message dropped: binary frame", (unsigned long long)id);
     } else {
       tokens -= 1;
       auto data = buffer.data();
@@ -266,15 +277,26 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     Read();
   }
 
+  // A full queue alone proves nothing: while the server runs late every queue fills. A slow reader is
+  // one whose queue is full while its current write has been stuck for a while (the peer's window is
+  // closed) and the server is keeping up; past the hard cap the queue's memory decides.
+  bool IsSlowReader() const {
+    const MyServerLimits& l = server.opt.limits;
+    if (queue.size() > l.sendQueueMax) return true;
+    return queue.size() > l.sendQueueDepth && writing && !server.hub->Metrics().isOverloaded &&
+           server.Now() - writeStarted >= l.slowReaderSeconds;
+  }
+
   void Write() {
     writing = true;
-    ws.async_write(net::buffer(queue.front()), beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+    writeStarted = server.Now();
+    ws.async_write(net::buffer(*queue.front()), beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
   void OnWrite(beast::error_code ec, size_t) {
     writing = false;
     if (ec) return HardClose();
-    queue.erase(queue.begin());
+    queue.pop_front();
     if (!queue.empty() && !closed) Write();
   }
 
@@ -284,9 +306,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> parser;
   std::string secret;
-  std::vector<std::string> queue;
+  std::deque<MyText> queue;
   uint64_t id = 0;
-  double tokens = 0, lastRefill = 0, lastRateLog = -1;
+  double tokens = 0, lastRefill = 0, lastRateLog = -1, writeStarted = 0;
   bool writing = false, closing = false, closed = false;
 };
 }  // namespace
@@ -300,7 +322,7 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
   if (ec) {
     // Out of descriptors (or any other accept failure) would spin if retried at once: pause first.
     hub->Metrics().acceptErrors++;
-    ServerLog("accept failed: %s; pausing %d ms", ec.message().c_str(), opt.limits.acceptBackoffMs);
+    ServerLogLimited(AcceptLog, "accept failed: %s; pausing %d ms", ec.message().c_str(), opt.limits.acceptBackoffMs);
     acceptPause.expires_after(std::chrono::milliseconds(opt.limits.acceptBackoffMs));
     acceptPause.async_wait([this](beast::error_code e) {
       if (!e && !stopping) Accept();
@@ -315,11 +337,12 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     std::lock_guard<std::mutex> lock(connMutex);
     if (open >= opt.limits.maxConnections) {
       hub->Metrics().refusedMaxConnections++;
-      ServerLog("conn from %s refused: %zu connections open", address.c_str(), open);
+      ServerLogLimited(RefusedLog, "conn from %s refused: %zu connections open", address.c_str(), open);
       refused = true;
     } else if (perAddress[address] >= opt.limits.maxPerAddress) {
       hub->Metrics().refusedPerAddress++;
-      ServerLog("conn from %s refused: %zu connections from it", address.c_str(), perAddress[address]);
+      ServerLogLimited(RefusedLog, "conn from %s refused: %zu connections from it", address.c_str(),
+                       perAddress[address]);
       refused = true;
     } else {
       open++;
@@ -339,11 +362,36 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
   Accept();
 }
 
+// The tick also measures how late the io threads run: a timer due every tick that fires late means the
+// handlers ahead of it are more than the threads can take. Overload starts at the first late tick and
+// ends after a second of ticks on time, so joins are not let in and shed again at every tick.
 void GlyphServer::Impl::Tick() {
-  tick.expires_after(Span(MyGameTimes::TickSeconds));
+  tickDue += Span(MyGameTimes::TickSeconds);
+  tick.expires_at(tickDue);
   tick.async_wait([this](beast::error_code ec) {
     if (ec || stopping) return;
-    hub->Tick(Now());
+    auto now = std::chrono::steady_clock::now();
+    double lateMs = std::max(0.0, Seconds(now - tickDue).count() * 1000);
+    MyMetrics& m = hub->Metrics();
+    m.loopLagMicros = long(lateMs * 1000);
+    double t = Now();
+    if (lateMs >= opt.limits.overloadLagMs) {
+      if (!m.isOverloaded) ServerLog("overloaded: timers %.0f ms late; new joins are refused", lateMs);
+      m.isOverloaded = true;
+      lastLate = t;
+    } else if (m.isOverloaded && t - lastLate >= 1) {
+      m.isOverloaded = false;
+      ServerLog("overload over after %.1f s; joins are taken again", t - overloadStart);
+    }
+    if (m.isOverloaded && overloadStart < 0) overloadStart = t;
+    if (!m.isOverloaded) overloadStart = -1;
+    if (m.isOverloaded && t - overloadCounted >= 1) {
+      m.overloadSeconds++;
+      overloadCounted = t;
+    }
+    // A tick that is far behind starts again from now rather than firing a burst to catch up.
+    if (now - tickDue > Span(1)) tickDue = now;
+    hub->Tick(t);
     Tick();
   });
 }
@@ -406,6 +454,7 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.host = local.address().to_string();
   s.port = local.port();
   s.Accept();
+  s.tickDue = std::chrono::steady_clock::now();
   s.Tick();
   for (int i = 0; i < std::max(1, options.threads); ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
   ServerLog("server on %s://%s:%d/ with %d threads", s.tls ? "wss" : "ws", s.host.c_str(), s.port, options.threads);

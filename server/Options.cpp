@@ -31,10 +31,13 @@ std::string ServerOptions::DefaultDictionary() {
 
 std::string ServerOptions::Usage() {
   return "usage: glyph-server [--bind HOST] [--port N] [--dict FILE] [--bot-wait SECONDS] [--game-seconds N]\n"
-         "                    [--extra-seconds N] [--seed N] [--versions A,I] [--threads N]\n"
+         "                    [--extra-seconds N] [--answer-seconds N] [--late-grace N] [--seed N]\n"
+         "                    [--versions A,I] [--threads N]\n"
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
-         "                    [--accept-backoff-ms N] [--tls-cert FILE --tls-key FILE]\n";
+         "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
+         "                    [--overload-lag-ms N] [--max-header-bytes N] [--log-level info|debug]\n"
+         "                    [--tls-cert FILE --tls-key FILE]\n";
 }
 
 static bool Number(const std::string& s, double lo, double hi, double& out) {
@@ -88,6 +91,12 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--extra-seconds") {
       if (!num(0, 3600)) return false;
       o.hub.extraSeconds = d;
+    } else if (flag == "--answer-seconds") {
+      if (!num(0, 3600)) return false;
+      o.hub.answerSeconds = d;
+    } else if (flag == "--late-grace") {
+      if (!num(0, 3600)) return false;
+      o.hub.lateGrace = d;
     } else if (flag == "--seed") {
       if (!whole(0, 9e15)) return false;
       o.hub.seed = uint64_t(d);
@@ -132,6 +141,24 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--send-queue") {
       if (!whole(1, 1e6)) return false;
       l.sendQueueDepth = size_t(d);
+    } else if (flag == "--slow-reader-seconds") {
+      if (!num(0.01, 3600)) return false;
+      l.slowReaderSeconds = d;
+    } else if (flag == "--send-queue-max") {
+      if (!whole(1, 1e7)) return false;
+      l.sendQueueMax = size_t(d);
+    } else if (flag == "--overload-lag-ms") {
+      if (!whole(1, 60000)) return false;
+      l.overloadLagMs = int(d);
+    } else if (flag == "--max-header-bytes") {
+      if (!whole(512, 1 << 20)) return false;
+      l.maxHeaderBytes = size_t(d);
+    } else if (flag == "--log-level") {
+      if (v != "info" && v != "debug") {
+        error = "bad value for --log-level (info or debug): " + v;
+        return false;
+      }
+      o.logLevel = v;
     } else if (flag == "--accept-backoff-ms") {
       if (!whole(1, 60000)) return false;
       l.acceptBackoffMs = int(d);

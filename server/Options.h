@@ -12,6 +12,7 @@ struct MyServerOptions {
   std::string dict;                // --dict FILE ("" : the word list built with the server)
   int threads = 4;                 // --threads
   std::string tlsCert, tlsKey;     // --tls-cert FILE, --tls-key FILE (PEM): wss:// on the port; both or neither
+  std::string logLevel = "info";   // --log-level info|debug (debug adds a line per play)
   MyHubOptions hub;                // --bot-wait, --game-seconds, --extra-seconds, --seed, --versions
   MyServerLimits limits;           // one flag per limit (Limits.h)
 };

@@ -1,5 +1,8 @@
 #include "server/Protocol.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "server/Rules.h"
 
 std::vector<std::string_view> Wire::Split(std::string_view text, char sep) {
@@ -36,6 +39,13 @@ bool Wire::ValidName(std::string_view name) {
   return true;
 }
 
+bool Wire::HasBotPrefix(std::string_view name) {
+  if (name.size() < BotPrefix.size()) return false;
+  for (size_t i = 0; i < BotPrefix.size(); ++i)
+    if (char(tolower(name[i])) != char(tolower(BotPrefix[i]))) return false;
+  return true;
+}
+
 bool Wire::ValidAvatar(std::string_view a) {
   if (a.empty()) return true;
   if (a.size() < 2 || a.size() > 3 || (a[0] != 'm' && a[0] != 'f') || a[1] == '0') return false;
@@ -54,19 +64,27 @@ bool Wire::ParseJoinRoom(const std::vector<std::string_view>& f, MyJoinRequest& 
     reason = "room";
     return false;
   }
-  if (!ValidName(f[2])) {
-    reason = "name";
-    return false;
-  }
+  // What an honest client may get wrong is mended, never refused: a level before the device first
+  // computes it (0) or past the top, a name too long or with characters of another alphabet, a name
+  // taking the bots' prefix, an avatar this server does not know.
+  out.name.clear();
+  for (char c : f[2])
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+      out.name += c;
+  if (out.name.size() > MaxNameLength) out.name.resize(MaxNameLength);
+  while (HasBotPrefix(out.name)) out.name.erase(0, BotPrefix.size());
+  if (out.name != f[2]) out.mended += " name";
   int64_t level;
-  if (!ParseCount(f[3], MaxLevel, level) || level < 1) {
+  if (f[3].empty() || f[3].find_first_not_of("0123456789") != std::string_view::npos) {
     reason = "level";
     return false;
   }
-  if (!ValidAvatar(f[4])) {
-    reason = "avatar";
-    return false;
-  }
+  // Digits only, however many: past 18 of them it is past the top.
+  if (f[3].size() > 18 || !ParseCount(f[3], INT64_MAX, level)) level = INT64_MAX;
+  out.level = int(std::clamp<int64_t>(level, 1, MaxLevel));
+  if (out.level != level) out.mended += " level";
+  out.avatar = ValidAvatar(f[4]) ? std::string(f[4]) : "";
+  if (out.avatar != f[4]) out.mended += " avatar";
   auto balances = Split(f[5], ',');
   int64_t coins, hints;
   const int64_t most = 1000000000000000LL;
@@ -79,9 +97,6 @@ bool Wire::ParseJoinRoom(const std::vector<std::string_view>& f, MyJoinRequest& 
     return false;
   }
   out.roomId = room->id;
-  out.name = std::string(f[2]);
-  out.level = int(level);
-  out.avatar = std::string(f[4]);
   out.coins = coins;
   out.hints = hints;
   return true;

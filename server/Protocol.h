@@ -25,6 +25,7 @@ struct MyJoinRequest {
   std::string avatar;  // may be empty
   int64_t coins = 0;
   int64_t hints = 0;
+  std::string mended;  // what was changed to make the join acceptable (" name level avatar"), for the log
 };
 
 class Wire {
@@ -42,8 +43,12 @@ class Wire {
   static bool ParseCount(std::string_view text, int64_t max, int64_t& out);
   static bool ValidName(std::string_view name);      // "" or up to 14 of a-z A-Z 0-9 _ -
   static bool ValidAvatar(std::string_view avatar);  // "" or m1..m75, f1..f40 without leading zeros
+  // Bots' names start with this; a person's name may not (in any case), so a bot is always known as one.
+  static constexpr std::string_view BotPrefix = "Bot_";
+  static bool HasBotPrefix(std::string_view name);
 
-  // Checks the fields of a "join_room" message (room id first); on failure `reason` names the field.
+  // Reads a "join_room" message (room id first), mending what an honest client may send wrong (see
+  // MyJoinRequest::mended); false, with `reason` naming the field, for what cannot be mended.
   static bool ParseJoinRoom(const std::vector<std::string_view>& fields, MyJoinRequest& out, const char*& reason);
 
   // Server to device.

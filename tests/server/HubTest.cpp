@@ -2,6 +2,10 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include "TestSupport.h"
 #include "server/Hub.h"
 #include "server/Protocol.h"
@@ -12,12 +16,21 @@ namespace {
 struct FakeLink : MyLink {
   std::vector<std::string> sent;
   bool closed = false;
-  void Send(std::string text) override { sent.push_back(std::move(text)); }
-  void Close() override { closed = true; }
+  void Send(MyText text) override { sent.push_back(*text); }
+  void Close(uint16_t code, std::string reason) override {
+    closed = true;
+    closeCode = code;
+    closeReason = std::move(reason);
+  }
+  uint16_t closeCode = 0;
+  std::string closeReason;
   std::vector<std::string> Take() { return std::exchange(sent, {}); }
 };
 
 const std::string SessionA(32, 'a'), SessionB(32, 'b'), SessionC(32, 'c');
+// From the start message, the last moment a player not ahead at the end may play: start delay, game
+// time, the window to answer the offer of extra time, the extra time, grace.
+const double LateEnd = 2 + 60 + 30 + 30 + 3;
 
 struct Player {
   std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
@@ -172,8 +185,8 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   a.link->Take();
   b.link->Take();
   const MySolvedWord& w = a.words[1];
-  // Start delay, game time, the offer of extra time answered late, the extra time, grace.
-  const double Deadline = 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
+  // a leads when the game time runs out: start delay, game time, grace.
+  const double Deadline = 2 + 60 + 3;
   std::string g = a.gameId, pid = std::to_string(a.playerId), sc = std::to_string(w.score),
               tot = std::to_string(a.total + w.score);
   struct Case {
@@ -207,46 +220,134 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   EXPECT_EQ(b.link->Take().size(), 2u);
 }
 
-TEST_F(HubTest, JoinRejectionsKeepTheConnectionOutOfQueues) {
+// Past the game time the player ahead gets no extra time, so its plays stop after the grace; the other
+// may take the offer late and play through the extra time. A tie leaves both the longer window.
+TEST_F(HubTest, LatePlaysFollowWhoLeadsWhenTheGameTimeRunsOut) {
+  const double LeaderEnd = 2 + 60 + 3;
+  struct Case {
+    const char* what;
+    bool aPlays, bPlays;  // one play each before the end of the game time
+    double aLast, bLast;  // from the start message, the last moment each may still play
+  } cases[] = {
+      {"a ahead", true, false, LeaderEnd, LateEnd},
+      {"b ahead", false, true, LateEnd, LeaderEnd},
+      {"a tie", false, false, LateEnd, LateEnd},
+  };
+  for (auto& c : cases)
+    for (int who = 0; who < 2; ++who)
+      for (double late : {0.0, 0.01}) {
+        hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+        Player a, b;
+        Pair(a, b);
+        for (auto [p, plays] : {std::pair{&a, c.aPlays}, std::pair{&b, c.bPlays}})
+          if (plays) {
+            hub->Message(p->id, PlayText(*p, 0), now + 10);
+            p->total += p->words[0].score;
+          }
+        a.link->Take();
+        b.link->Take();
+        hub->Tick(now + 62);  // the game time runs out
+        Player& p = who ? b : a;
+        Player& other = who ? a : b;
+        hub->Message(p.id, PlayText(p, 1), now + (who ? c.bLast : c.aLast) + late);
+        EXPECT_EQ(other.link->Take().size(), late > 0 ? 0u : 2u) << c.what << ", seat " << who << " +" << late;
+      }
+}
+
+TEST_F(HubTest, JoinsThatCannotBeMendedAreRefusedWithACloseReason) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
-  Player a;
-  Connect(a, SessionA);
-  a.link->Take();
   struct Case {
     const char* reason;
     const char* text;
   } cases[] = {
-      {"room", "11`join_room`anna`3`f8`1250,4"},    {"room", "`join_room`anna`3`f8`1250,4"},
-      {"name", "1`join_room`anna lee`3`f8`1250,4"}, {"name", "1`join_room`abcdefghijklmno`3`f8`1250,4"},
-      {"level", "1`join_room`anna`0`f8`1250,4"},    {"level", "1`join_room`anna`101`f8`1250,4"},
-      {"level", "1`join_room`anna`x`f8`1250,4"},    {"avatar", "1`join_room`anna`3`f41`1250,4"},
-      {"avatar", "1`join_room`anna`3`m0`1250,4"},   {"avatar", "1`join_room`anna`3`m07`1250,4"},
-      {"avatar", "1`join_room`anna`3`x5`1250,4"},   {"balance", "1`join_room`anna`3`f8`1250"},
-      {"balance", "1`join_room`anna`3`f8`-5,4"},    {"balance", "1`join_room`anna`3`f8`1250,x"},
-      {"fee", "1`join_room`anna`3`f8`49,4"},        {"fee", "10`join_room`anna`3`f8`999999,4"},
+      {"room", "11`join_room`anna`3`f8`1250,4"},  {"room", "`join_room`anna`3`f8`1250,4"},
+      {"level", "1`join_room`anna`x`f8`1250,4"},  {"level", "1`join_room`anna``f8`1250,4"},
+      {"level", "1`join_room`anna`-3`f8`1250,4"}, {"balance", "1`join_room`anna`3`f8`1250"},
+      {"balance", "1`join_room`anna`3`f8`-5,4"},  {"balance", "1`join_room`anna`3`f8`1250,x"},
+      {"fee", "1`join_room`anna`3`f8`49,4"},      {"fee", "10`join_room`anna`3`f8`999999,4"},
       {"format", "1`join_room`anna`3`f8"},
   };
   for (auto& c : cases) {
+    Player a;
+    Connect(a, SessionA);
+    a.link->Take();
     hub->Message(a.id, c.text, now);
     EXPECT_EQ(hub->QueuedCount(), 0u) << c.text;
+    EXPECT_TRUE(a.link->sent.empty()) << c.text;
+    EXPECT_TRUE(a.link->closed) << c.text;
+    EXPECT_EQ(a.link->closeCode, 1008) << c.text;  // policy violation, with the field named
+    EXPECT_EQ(a.link->closeReason, std::string("join refused: ") + c.reason) << c.text;
     std::string key = std::string("glyph_joins_rejected_total{reason=\"") + c.reason + "\"} ";
     std::string m = hub->MetricsText();
     EXPECT_GE(std::stol(m.substr(m.find(key) + key.size())), 1) << c.text;
   }
-  EXPECT_TRUE(a.link->sent.empty());
   // The boundaries that pass: 14 characters, level 1 and 100, m75, f40, exactly the fee.
   for (const char* ok : {"1`join_room`abcdefghijklmn`1`m75`50,0", "1`join_room`A_b-9`100`f40`50,0"}) {
     Player p;
     Connect(p, "");
     hub->Message(p.id, ok, now);
     EXPECT_EQ(hub->QueuedCount(), 1u) << ok;
-    hub->Message(p.id, ok, now);  // a second join while queued is refused
+    hub->Message(p.id, ok, now);  // a second join while queued is dropped, and the first still waits
     EXPECT_EQ(hub->QueuedCount(), 1u);
+    EXPECT_FALSE(p.link->closed);
     hub->Disconnect(p.id, now);
     EXPECT_EQ(hub->QueuedCount(), 0u);
   }
   std::string m = hub->MetricsText();
   EXPECT_NE(m.find("glyph_joins_rejected_total{reason=\"busy\"} 2"), std::string::npos);
+  EXPECT_EQ(MetricValue(m, "glyph_joins_mended_total"), 0);
+}
+
+// What an honest device may send wrong is mended, and the opponent sees the mended player.
+TEST_F(HubTest, JoinsThatCanBeMendedAreTakenMended) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  struct Case {
+    const char* name;
+    const char* level;
+    const char* avatar;
+    std::string wantName;  // "" for a guest name
+    int wantLevel;
+    std::string wantAvatar;
+  } cases[] = {
+      {"anna", "0", "f8", "anna", 1, "f8"},  // the level before the device first computes it
+      {"anna", "101", "f8", "anna", 100, "f8"},
+      {"anna", "99999999999999999999999", "f8", "anna", 100, "f8"},
+      {"abcdefghijklmnopq", "3", "f8", "abcdefghijklmn", 3, "f8"},  // too long: shortened
+      {"anna lee", "3", "f8", "annalee", 3, "f8"},                  // characters of no name: left out
+      {"J\xc3\xb6rg", "3", "f8", "Jrg", 3, "f8"},
+      {"\xc3\xb6\xc3\xb6", "3", "f8", "", 3, "f8"},  // nothing left: a guest name
+      {"Bot_Ada", "3", "f8", "Ada", 3, "f8"},        // the bots' prefix is theirs alone
+      {"bOt_bot_x", "3", "f8", "x", 3, "f8"},
+      {"BOT_", "3", "f8", "", 3, "f8"},
+      {"Botany", "3", "f8", "Botany", 3, "f8"},
+      {"anna", "3", "f41", "anna", 3, Wire::DefaultAvatar},  // unknown avatars: the default one
+      {"anna", "3", "m07", "anna", 3, Wire::DefaultAvatar},
+      {"anna", "3", "zz", "anna", 3, Wire::DefaultAvatar},
+  };
+  long mended = 0;
+  for (auto& c : cases) {
+    Player a, b;
+    Connect(a, "");
+    Connect(b, "");
+    std::string text = std::string("1`join_room`") + c.name + "`" + c.level + "`" + c.avatar + "`1250,4";
+    hub->Message(a.id, text, now);
+    EXPECT_FALSE(a.link->closed) << text;
+    hub->Message(b.id, Wire::JoinRoom("1", "bo", 5, "m6", 1250, 4), now);
+    auto got = b.link->Take();
+    ASSERT_EQ(got.size(), 4u) << text;
+    // "o_join:GAME`id`name`level`avatar"
+    auto f = Wire::Split(std::string_view(got[2]).substr(7), '`');
+    ASSERT_EQ(f.size(), 5u) << got[2];
+    if (c.wantName.empty())
+      EXPECT_EQ(f[2].substr(0, 5), "Guest") << text;
+    else
+      EXPECT_EQ(f[2], c.wantName) << text;
+    EXPECT_FALSE(Wire::HasBotPrefix(f[2])) << text;
+    EXPECT_EQ(f[3], std::to_string(c.wantLevel)) << text;
+    EXPECT_EQ(f[4], c.wantAvatar) << text;
+    mended += c.wantName != c.name || std::to_string(c.wantLevel) != c.level || c.wantAvatar != c.avatar;
+  }
+  EXPECT_EQ(MetricValue(hub->MetricsText(), "glyph_joins_mended_total"), mended);
 }
 
 TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
@@ -272,7 +373,7 @@ TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
   int total = 0, plays = 0;
   double last = start;
   std::set<std::string> seen;
-  const double end = start + 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
+  const double end = start + LateEnd;
   for (double t = start; t <= end + 0.05; t += 0.05) {
     hub->Tick(t);
     for (auto& msg : a.link->Take()) {
@@ -361,7 +462,7 @@ TEST_F(HubTest, AfterTheGameEndsPlayersCanJoinAgain) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
   Player a, b;
   Pair(a, b);
-  const double end = now + 2 + 60 + MyGameTimes::OfferAnswer + 30 + 2;
+  const double end = now + LateEnd;
   hub->Tick(end - 0.01);
   EXPECT_EQ(hub->GameCount(), 1u) << "a late taker of the extra time still has time";
   hub->Tick(end);
@@ -405,6 +506,125 @@ std::vector<size_t> BotWords(int level) {
   }
   return lengths;
 }
+TEST_F(HubTest, OverloadShedsNewJoinsWithACloseReasonAndKeepsGamesGoing) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b, late;
+  Pair(a, b);
+  hub->Metrics().isOverloaded = true;
+  Connect(late, SessionC);
+  late.link->Take();
+  hub->Message(late.id, Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 0u);
+  EXPECT_TRUE(late.link->closed);
+  EXPECT_EQ(late.link->closeCode, 1013);  // try again later
+  EXPECT_FALSE(late.link->closeReason.empty());
+  // The game under way is not touched.
+  hub->Message(a.id, PlayText(a, 0), now + 3);
+  EXPECT_EQ(b.link->Take().size(), 2u);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_joins_shed_total"), 1);
+  EXPECT_EQ(MetricValue(m, "glyph_joins_rejected_total{reason=\"overload\"}"), 1);
+  hub->Metrics().isOverloaded = false;
+  Player next;
+  Connect(next, "");
+  hub->Message(next.id, Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+}
+
+// Links that several threads send to at once.
+struct SharedLink : MyLink {
+  std::mutex mutex;
+  std::vector<std::string> sent;
+  void Send(MyText text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent.push_back(*text);
+  }
+  void Close(uint16_t, std::string) override {}
+};
+
+// Many games on many threads at once, with joins, plays, rejoins, disconnects and ticks racing: every
+// player is paired exactly once, every play is taken once and reaches the opponent, and the totals agree.
+TEST_F(HubTest, GamesOnManyThreadsStayConsistent) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  constexpr int Threads = 8, PairsPerThread = 6, PlaysEach = 5;
+  struct Side {
+    std::shared_ptr<SharedLink> link = std::make_shared<SharedLink>();
+    uint64_t id = 0;
+    std::string secret;
+  };
+  std::vector<Side> sides(Threads * PairsPerThread * 2);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    sides[i].secret = std::string(31, 'a') + char('a' + i % 26) + std::to_string(i);
+    sides[i].id = hub->Connect(sides[i].link, sides[i].secret, "test", now);
+  }
+  std::atomic<bool> stop{false};
+  std::thread ticker([&] {
+    while (!stop) hub->Tick(now + 3);
+  });
+  auto gameOf = [](SharedLink& l, Player& p) {
+    std::lock_guard<std::mutex> lock(l.mutex);
+    for (auto& m : l.sent)
+      if (m.rfind("joined_room:", 0) == 0) {
+        MyTestGame g;
+        if (!ReadJoinedRoom(m, g)) return false;
+        p.gameId = g.gameId;
+        p.playerId = g.ownId;
+        p.words = g.words;
+        return true;
+      }
+    return false;
+  };
+  std::vector<std::thread> threads;
+  std::atomic<int> played{0};
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      // Each thread joins its own players into one room, so they pair among themselves and with others.
+      std::vector<Player> mine(PairsPerThread * 2);
+      for (int k = 0; k < PairsPerThread * 2; ++k) {
+        Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+        hub->Message(s.id, Wire::JoinRoom(std::to_string(1 + k % 3), "p" + std::to_string(k), 5, "m6", 1250, 4), now);
+      }
+      for (int round = 0; round < 200; ++round) {
+        bool all = true;
+        for (int k = 0; k < PairsPerThread * 2; ++k) {
+          Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+          if (mine[size_t(k)].gameId.empty() && !gameOf(*s.link, mine[size_t(k)])) all = false;
+        }
+        if (all) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (int i = 0; i < PlaysEach; ++i)
+        for (int k = 0; k < PairsPerThread * 2; ++k) {
+          Player& p = mine[size_t(k)];
+          Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
+          if (p.gameId.empty() || size_t(i) >= p.words.size()) continue;
+          hub->Message(s.id, PlayText(p, size_t(i)), now + 3);
+          p.total += p.words[size_t(i)].score;
+          played++;
+          if (i == 2) hub->Message(s.id, Wire::JoinSubroom(p.gameId), now + 3);  // its own seat again
+        }
+    });
+  for (auto& th : threads) th.join();
+  stop = true;
+  ticker.join();
+  // Everyone waited in a room with an even count of joiners, so everyone is in exactly one game.
+  std::map<std::string, int> seats;
+  long relayed = 0;
+  for (auto& s : sides) {
+    Player p;
+    ASSERT_TRUE(gameOf(*s.link, p));
+    seats[p.gameId]++;
+    for (auto& m : s.link->sent) relayed += m.rfind("o_play:", 0) == 0;
+  }
+  for (auto& [id, n] : seats) EXPECT_EQ(n, 2) << id;
+  EXPECT_EQ(played.load(), Threads * PairsPerThread * 2 * PlaysEach);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_plays_accepted_total"), played.load());
+  EXPECT_EQ(relayed, played.load());
+  for (auto& s : sides) hub->Disconnect(s.id, now + 4);
+  EXPECT_EQ(hub->QueuedCount(), 0u);
+}
+
 }  // namespace
 
 TEST(HubBots, ShareGrowsWithTheOpponentsLevelShortWordsFirst) {

@@ -147,7 +147,7 @@ TEST_F(ServerTest, BotGameStartsInOrderAfterTheWait) {
 }
 
 TEST_F(ServerTest, ShortGameTakesPlaysUntilItsTimeThenEndsAndIsFreed) {
-  // 1 s of play, no extra time: plays are taken until 2 + 1 + 0 + 2 s after the start.
+  // 1 s of play, no extra time: plays are taken until 2 + 1 + 0 + 3 s after the start.
   Start({"--bot-wait", "-1", "--game-seconds", "1", "--extra-seconds", "0"});
   MyWsClient a, b;
   MyTestGame ga, gb;
@@ -162,7 +162,7 @@ TEST_F(ServerTest, ShortGameTakesPlaysUntilItsTimeThenEndsAndIsFreed) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].rfind("o_play:", 0), 0u);
   EXPECT_EQ(b.Drain(50).size(), 1u);
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(5300));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(6300));
   ASSERT_TRUE(a.SendText(NextPlay(ga, 1)));  // too late
   EXPECT_TRUE(b.Drain(300).empty());
   EXPECT_TRUE(a.Drain(50).empty());
@@ -343,7 +343,8 @@ TEST_F(ServerTest, ConnectionLimitsInTotalAndPerAddress) {
 }
 
 TEST_F(ServerTest, SlowReaderIsDisconnected) {
-  Start({"--bot-wait", "-1", "--send-queue", "4", "--msg-rate", "1000000", "--msg-burst", "1000000"});
+  Start({"--bot-wait", "-1", "--send-queue", "4", "--slow-reader-seconds", "0.2", "--msg-rate", "1000000",
+         "--msg-burst", "1000000"});
   MyWsClient a, b;
   MyTestGame ga, gb;
   a.receiveBuffer = 2048;
@@ -351,8 +352,11 @@ TEST_F(ServerTest, SlowReaderIsDisconnected) {
   // Every rejoin of its own seat answers with the scores; a never reads them.
   std::string frames;
   for (int i = 0; i < 200; ++i) frames += WsCodec::ClientFrame(1, Wire::JoinSubroom(ga.gameId), 0x12345678u + i);
+  // Its queue must stay full while a write is stuck for the slow-reader time, after the kernel's buffers
+  // have filled: send until then, for at most 15 s.
   bool open = true;
-  for (int k = 0; k < 400 && open; ++k) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (open && std::chrono::steady_clock::now() < until) {
     open = a.SendRaw(frames);
     if (Metric("glyph_connections_refused_total{reason=\"slow_reader\"}") >= 1) break;
   }
