@@ -21,7 +21,7 @@ class ShaderProgram : public Ref {
   static ShaderProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
   ~ShaderProgram() override;
 
-  bool initWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
+  [[nodiscard]] bool initWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
   void bindAttribute(const std::string& name, int index);
   [[nodiscard]] bool link();
   void updateUniforms();                            // looks up the standard uniforms after linking
