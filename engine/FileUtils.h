@@ -16,8 +16,8 @@ class FileUtils {
   static std::string fullPathForFilename(const std::string& name);
   static bool isFileExist(const std::string& name);
   // Whole-file reads; false (and *out emptied) when the file cannot be read or exceeds MaxFileBytes.
-  static bool readFile(const std::string& name, std::vector<uint8_t>* out);
-  static bool readText(const std::string& name, std::string* out);
+  [[nodiscard]] static bool readFile(const std::string& name, std::vector<uint8_t>* out);
+  [[nodiscard]] static bool readText(const std::string& name, std::string* out);
 
   static constexpr size_t MaxFileBytes = 64u << 20;  // larger assets are refused
 };

@@ -14,8 +14,8 @@ namespace eng {
 
 class ImageCodecs {
  public:
-  static bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error);
-  static bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error);
+  [[nodiscard]] static bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error);
+  [[nodiscard]] static bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error);
 };
 
 }  // namespace eng

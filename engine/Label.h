@@ -27,7 +27,7 @@ class BMFont : public Ref {
     int page = 0;
   };
   // Parses .fnt text; false with a message in *error when the text is not a usable font.
-  static bool parse(const std::string& text, BMFont* out, std::string* error);
+  [[nodiscard]] static bool parse(const std::string& text, BMFont* out, std::string* error);
   // The font of a file, through the font cache; nullptr (one log line per file) on failure.
   static BMFont* get(const std::string& fntFile);
   static void purgeCache();

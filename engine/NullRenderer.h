@@ -63,7 +63,7 @@ class NullRenderer : public Renderer {
   void SetUniform1f(ProgramId id, int location, float value) override;
   void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) override;
   void SetScissor(bool enabled, int x, int y, int width, int height) override;
-  bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
+  [[nodiscard]] bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
 
   static constexpr int MaxTextureSide = 8192;
 

@@ -99,7 +99,7 @@ class Renderer {
   virtual void SetScissor(bool enabled, int x, int y, int width, int height) = 0;
   // Reads a rectangle of the current target as straight RGBA8 rows top-down; false when the back end
   // cannot read pixels (the null renderer).
-  virtual bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) = 0;
+  [[nodiscard]] virtual bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) = 0;
 };
 
 }  // namespace eng

@@ -8,7 +8,8 @@ namespace eng {
 
 ShaderProgram* ShaderProgram::create(const std::string& vertexFile, const std::string& fragmentFile) {
   auto* p = new ShaderProgram();
-  p->initWithFilenames(vertexFile, fragmentFile);
+  // A source that cannot be read is logged and kept in the program: link() refuses it.
+  static_cast<void>(p->initWithFilenames(vertexFile, fragmentFile));
   p->autorelease();
   return p;
 }

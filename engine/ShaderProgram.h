@@ -21,9 +21,9 @@ class ShaderProgram : public Ref {
   static ShaderProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
   ~ShaderProgram() override;
 
-  bool initWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
+  [[nodiscard]] bool initWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
   void bindAttribute(const std::string& name, int index);
-  bool link();
+  [[nodiscard]] bool link();
   void updateUniforms();                            // looks up the standard uniforms after linking
   void use();                                       // ends the pending batch so later draws see this program's state
   int getUniformLocation(const std::string& name);  // -1 when absent or not linked

@@ -22,7 +22,7 @@ struct Image {
   std::vector<uint8_t> rgba;  // premultiplied, rows top-down
 
   // Decodes PNG or JPEG bytes; false and a message in *error for anything else or a damaged file.
-  static bool decode(const uint8_t* data, size_t size, Image* out, std::string* error);
+  [[nodiscard]] static bool decode(const uint8_t* data, size_t size, Image* out, std::string* error);
   static constexpr int MaxSide = 4096;  // larger pictures are refused
 };
 
@@ -36,7 +36,7 @@ class Texture : public Ref {
   // A picture that arrives later (the web build fetches some on first use): a see-through stand-in
   // that reports the picture's size, and the arrival that puts the real pixels in its place.
   static Texture* createPlaceholder(int width, int height);  // autoreleased
-  bool replaceData(int width, int height, const uint8_t* rgba);
+  [[nodiscard]] bool replaceData(int width, int height, const uint8_t* rgba);
   ~Texture() override;
 
   TextureId getId() const { return id_; }

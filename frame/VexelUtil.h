@@ -148,8 +148,8 @@ class VexelUtil {
   // --- where the web server and the content store are: AWS_SERVER = base + "/api/", AWS_S3 = base +
   // "/content/", the base being the game server's own address over http:// (ws://) or https:// (wss://).
   // false, nothing changed, for an address that is not ws:// or wss:// with a host.
-  static bool SetWebBases(const std::string& gameServerUrl);
-  static bool WebBaseOf(const std::string& gameServerUrl, std::string* base);
+  [[nodiscard]] static bool SetWebBases(const std::string& gameServerUrl);
+  [[nodiscard]] static bool WebBaseOf(const std::string& gameServerUrl, std::string* base);
 
   // --- connection and player identity, owned by the connection layer and the profile
   static void SocketConnect();
@@ -160,10 +160,10 @@ class VexelUtil {
   // shorter than 3 once filtered.
   static std::string PlayerNameFromTyped(const std::string& typed);
   // Renames the player (MyPlayerName, "player_name"); false, nothing changed, when refused.
-  static bool SetMyPlayerName(const std::string& typed);
+  [[nodiscard]] static bool SetMyPlayerName(const std::string& typed);
   static bool IsAvatarId(const std::string& id);  // "m1".."m75", "f1".."f40", no leading zeros
   // Changes the avatar (MyAvatar, "avatar"); false, nothing changed, for anything but an avatar id.
-  static bool SetMyAvatar(const std::string& id);
+  [[nodiscard]] static bool SetMyAvatar(const std::string& id);
 };
 
 // --- limits of the player's identity

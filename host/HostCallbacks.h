@@ -34,7 +34,8 @@ class HostCallbacks {
   // --- calling by name (driver mode): name as after "Java_vexel_quillBurst_<Class>_", every argument
   // as text ("true"/"false" or "1"/"0" for bools). A wrong name, count or number is rejected with one
   // log line, nothing is called, and false returns with the reason in *error (when given).
-  static bool CallByName(const std::string& name, const std::vector<std::string>& args, std::string* error);
+  [[nodiscard]] static bool CallByName(const std::string& name, const std::vector<std::string>& args,
+                                       std::string* error);
   // The names CallByName accepts, in table order.
   static std::vector<std::string> Names();
 };

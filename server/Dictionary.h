@@ -22,9 +22,9 @@ class MyDictionary {
 
   // Reads a one-word-per-line list; lines that are not 3..16 letters a-z (after lower-casing A-Z) are
   // skipped. Returns false (and leaves the dictionary empty) when the file cannot be read or holds no word.
-  bool Load(const std::string& path);
+  [[nodiscard]] bool Load(const std::string& path);
   // Builds from words in memory (same filter as Load).
-  bool Build(std::vector<std::string> words);
+  [[nodiscard]] bool Build(std::vector<std::string> words);
 
   bool Contains(std::string_view word) const;  // lower- or upper-case letters
   size_t WordCount() const { return wordCount; }

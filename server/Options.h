@@ -20,7 +20,7 @@ struct MyServerOptions {
 class ServerOptions {
  public:
   // Fills `out` from the arguments (program name excluded); false with `error` set on a bad flag or value.
-  static bool Parse(const std::vector<std::string>& args, MyServerOptions& out, std::string& error);
+  [[nodiscard]] static bool Parse(const std::vector<std::string>& args, MyServerOptions& out, std::string& error);
   static std::string Usage();
   // "connected:" carries the project's version with the dots removed, for both platforms.
   static std::string DefaultVersions();

@@ -40,7 +40,7 @@ class Wire {
 
   static std::vector<std::string_view> Split(std::string_view text, char sep);
   // Decimal digits only (no sign, no spaces), at most 18 of them, value <= max.
-  static bool ParseCount(std::string_view text, int64_t max, int64_t& out);
+  [[nodiscard]] static bool ParseCount(std::string_view text, int64_t max, int64_t& out);
   static bool ValidName(std::string_view name);      // "" or up to 14 of a-z A-Z 0-9 _ -
   static bool ValidAvatar(std::string_view avatar);  // "" or m1..m75, f1..f40 without leading zeros
   // Bots' names start with this; a person's name may not (in any case), so a bot is always known as one.
@@ -49,7 +49,8 @@ class Wire {
 
   // Reads a "join_room" message (room id first), mending what an honest client may send wrong (see
   // MyJoinRequest::mended); false, with `reason` naming the field, for what cannot be mended.
-  static bool ParseJoinRoom(const std::vector<std::string_view>& fields, MyJoinRequest& out, const char*& reason);
+  [[nodiscard]] static bool ParseJoinRoom(const std::vector<std::string_view>& fields, MyJoinRequest& out,
+                                          const char*& reason);
 
   // Server to device.
   static std::string Connected(const std::string& versions);

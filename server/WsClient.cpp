@@ -188,7 +188,8 @@ int MyWsClient::Receive(std::string& text, int timeoutMs) {
     if (got > 0) {
       if (f.opcode == 9) {
         maskSeed = maskSeed * 1664525u + 1013904223u;
-        WriteAll(WsCodec::ClientFrame(10, f.payload, maskSeed));
+        // A pong that cannot be sent leaves a broken socket, which the next read reports.
+        static_cast<void>(WriteAll(WsCodec::ClientFrame(10, f.payload, maskSeed)));
         continue;
       }
       if (f.opcode == 8) {

@@ -28,10 +28,10 @@ class MyWsClient {
   ~MyWsClient();
   // Connects and upgrades; false when either fails within the time-out. `localAddress` picks the source
   // address ("" any), so tests can appear as several peers.
-  bool Connect(const std::string& host, int port, const std::string& target = "/", int timeoutMs = 3000,
-               const std::string& localAddress = "");
-  bool SendText(const std::string& text);
-  bool SendRaw(const std::string& bytes);  // already framed
+  [[nodiscard]] bool Connect(const std::string& host, int port, const std::string& target = "/", int timeoutMs = 3000,
+                             const std::string& localAddress = "");
+  [[nodiscard]] bool SendText(const std::string& text);
+  [[nodiscard]] bool SendRaw(const std::string& bytes);  // already framed
   // The next text message: 1 got one, 0 none within the time-out, -1 the connection is closed. Pings
   // are answered and other control frames skipped on the way.
   int Receive(std::string& text, int timeoutMs);
@@ -45,7 +45,7 @@ class MyWsClient {
   static std::string HttpGet(const std::string& host, int port, const std::string& path, int timeoutMs = 3000);
 
  private:
-  bool WriteAll(const std::string& bytes);
+  [[nodiscard]] bool WriteAll(const std::string& bytes);
   int fd = -1;
   std::string in;
   uint32_t maskSeed = 0x9e3779b9;

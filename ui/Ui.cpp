@@ -172,8 +172,8 @@ eng::ShaderProgram* Ui::AddShader(eng::Node* node, const std::string& name) {
   node->setShaderProgram(p);
   p->bindAttribute("a_position", 0);
   p->bindAttribute("a_texCoord", 2);
-  p->link();
-  p->updateUniforms();
+  // A program that does not link (link logs why) leaves the node drawing without it.
+  if (p->link()) p->updateUniforms();
   p->use();
   return p;
 }

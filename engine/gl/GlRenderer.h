@@ -26,8 +26,8 @@ class GlRenderer : public Renderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // --- life cycle (the GL context must be current)
-  bool Init();      // white texture, built-in program, buffers; false (and a log line) on failure
-  void Shutdown();  // deletes every GL object this renderer made
+  [[nodiscard]] bool Init();  // white texture, built-in program, buffers; false (and a log line) on failure
+  void Shutdown();            // deletes every GL object this renderer made
 
   // --- Renderer
   const char* Name() const override { return "gles2"; }
@@ -49,12 +49,12 @@ class GlRenderer : public Renderer {
   void SetUniform1f(ProgramId id, int location, float value) override;
   void DrawQuads(const Quad* quads, size_t count, TextureId texture, BlendFunc blend, ProgramId program) override;
   void SetScissor(bool enabled, int x, int y, int width, int height) override;
-  bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
+  [[nodiscard]] bool ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba) override;
 
   // --- extras for hosts and tests
   // Reads the current target as it would show on an opaque display: colour bytes as stored, alpha
   // forced to 255, rows top-down (what a screenshot holds).
-  bool ReadOpaquePixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
+  [[nodiscard]] bool ReadOpaquePixels(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
   // The GL framebuffer of a target (0 for an unknown id), for a host that binds it as its screen.
   GLuint TargetFramebuffer(TargetId id) const {
     auto it = targets_.find(id);
@@ -65,7 +65,7 @@ class GlRenderer : public Renderer {
 
  private:
   // The stored (premultiplied) pixels of a rectangle of the current target, rows top-down.
-  bool ReadStoredRows(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
+  [[nodiscard]] bool ReadStoredRows(int x, int y, int width, int height, std::vector<uint8_t>* rgba);
   struct Texture {
     GLuint gl = 0;
     int width = 0, height = 0;

@@ -21,10 +21,10 @@ class HeadlessGl {
 
   // Creates the context, makes it current on this thread and binds a width x height RGBA screen
   // framebuffer; false (and a log line) when EGL or GL cannot give one.
-  bool Open(int width, int height);
+  [[nodiscard]] bool Open(int width, int height);
   void Close();
   // Replaces the screen framebuffer by one of a new size (contents are lost).
-  bool Resize(int width, int height);
+  [[nodiscard]] bool Resize(int width, int height);
   // Binds the screen framebuffer again (after code that bound its own).
   void BindScreen();
 
@@ -34,7 +34,7 @@ class HeadlessGl {
   GLuint ScreenFramebuffer() const { return fbo_; }
 
  private:
-  bool MakeScreen(int width, int height);
+  [[nodiscard]] bool MakeScreen(int width, int height);
   void FreeScreen();
 
   EGLDisplay display_ = EGL_NO_DISPLAY;

@@ -31,8 +31,8 @@ class TtfRaster {
   static bool HasFont(const std::string& fontPath);
   // Renders text; lineWidth > 0 wraps at spaces (a longer word stays whole) and sets the picture's width.
   // False (out emptied) when the font cannot be used or the size is out of range.
-  static bool Render(const std::string& fontPath, float size, const std::string& text, int lineWidth, TtfAlign align,
-                     TtfBitmap* out);
+  [[nodiscard]] static bool Render(const std::string& fontPath, float size, const std::string& text, int lineWidth,
+                                   TtfAlign align, TtfBitmap* out);
   static void ClearCache();
 };
 

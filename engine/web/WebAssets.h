@@ -23,7 +23,7 @@ class WebAssets {
   // --- set-up
   // Reads the manifest ("name<TAB>bytes<TAB>width<TAB>height" per line, names relative to the asset
   // root) and the address the files are fetched from (ending in "/"). False (logged) when unreadable.
-  static bool Open(const std::string& manifestPath, const std::string& baseUrl);
+  [[nodiscard]] static bool Open(const std::string& manifestPath, const std::string& baseUrl);
 
   // --- asking
   // The file is listed and has not arrived yet (nor failed for good).

@@ -9,7 +9,7 @@
 namespace desktop {
 
 // Checks the flags the application owns (--server, --dev-game-seconds); false with a message.
-bool CheckAppOptions(const HostOptions& options, std::string* error);
+[[nodiscard]] bool CheckAppOptions(const HostOptions& options, std::string* error);
 // The director is ready: run the first scene (and set the animation interval).
 void StartApp(const HostOptions& options);
 // The window was hidden or minimised, or the driver's "pause": engine pause plus the app's own.

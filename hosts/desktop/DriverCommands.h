@@ -30,9 +30,9 @@ struct DriverRegistration {
 };
 
 // --- reading command fields without exceptions; false with *error naming the field
-bool JsonNumber(const Json& command, const char* key, double* out, std::string* error);
-bool JsonString(const Json& command, const char* key, std::string* out, std::string* error);
+[[nodiscard]] bool JsonNumber(const Json& command, const char* key, double* out, std::string* error);
+[[nodiscard]] bool JsonString(const Json& command, const char* key, std::string* out, std::string* error);
 // A point [x, y] of numbers.
-bool JsonPoint(const Json& value, double* x, double* y);
+[[nodiscard]] bool JsonPoint(const Json& value, double* x, double* y);
 
 }  // namespace desktop

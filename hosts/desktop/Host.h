@@ -24,7 +24,7 @@ class Host {
   ~Host();
 
   // --- life cycle
-  bool Open(std::string* error);  // window or headless context, renderer, director, clock
+  [[nodiscard]] bool Open(std::string* error);  // window or headless context, renderer, director, clock
   void Close();
   const HostOptions& Options() const { return options_; }
   int Width() const { return options_.width; }
@@ -48,12 +48,12 @@ class Host {
   void Resume();
   bool IsPaused() const { return paused_; }
   // Writes the last drawn frame as PNG (alpha 255); false with a message.
-  bool Screenshot(const std::string& path, std::string* error);
+  [[nodiscard]] bool Screenshot(const std::string& path, std::string* error);
   bool Ended() const;  // the app asked to end, or the window was closed
   void RequestQuit() { quit_ = true; }
 
  private:
-  bool OpenWindow(std::string* error);
+  [[nodiscard]] bool OpenWindow(std::string* error);
   void PumpEvents();
   void Present();
 

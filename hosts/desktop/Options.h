@@ -33,11 +33,11 @@ struct HostFlagRegistration {
 
 // --- parsing
 // False with a message in *error for an unknown flag, a missing value or a bad size.
-bool ParseOptions(int argc, char** argv, HostOptions* out, std::string* error);
+[[nodiscard]] bool ParseOptions(int argc, char** argv, HostOptions* out, std::string* error);
 // The default data folder: $XDG_DATA_HOME/glyph-raiders, else ~/.local/share/glyph-raiders.
 std::string DefaultDataDir();
 // Creates a folder and its parents; false when it cannot.
-bool MakeDirs(const std::string& path);
+[[nodiscard]] bool MakeDirs(const std::string& path);
 std::string Usage();
 
 // --- limits

@@ -140,17 +140,18 @@ bool DesktopBridge::GetPrefBool(const std::string& key, bool def) {
 float DesktopBridge::GetPrefFloat(const std::string& key, float def) {
   return LibraryKey(key, "read") ? prefs_.GetFloat(key, def) : def;
 }
+// The host's setters have no answer to give: a write the store refuses is logged by the store.
 void DesktopBridge::SetPrefString(const std::string& key, const std::string& value) {
-  if (LibraryKey(key, "write")) prefs_.SetString(key, value);
+  if (LibraryKey(key, "write")) static_cast<void>(prefs_.SetString(key, value));
 }
 void DesktopBridge::SetPrefInt(const std::string& key, int value) {
-  if (LibraryKey(key, "write")) prefs_.SetInt(key, value);
+  if (LibraryKey(key, "write")) static_cast<void>(prefs_.SetInt(key, value));
 }
 void DesktopBridge::SetPrefBool(const std::string& key, bool value) {
-  if (LibraryKey(key, "write")) prefs_.SetBool(key, value);
+  if (LibraryKey(key, "write")) static_cast<void>(prefs_.SetBool(key, value));
 }
 void DesktopBridge::SetPrefFloat(const std::string& key, float value) {
-  if (LibraryKey(key, "write")) prefs_.SetFloat(key, value);
+  if (LibraryKey(key, "write")) static_cast<void>(prefs_.SetFloat(key, value));
 }
 
 // --- store page and links

@@ -48,7 +48,7 @@ class DesktopBridge final : public RecordingBridge {
   ~DesktopBridge() override;
 
   // Opens the data folder and the preference store; false with the reason when the store cannot be used.
-  bool Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error);
+  [[nodiscard]] bool Open(const DesktopHostOptions& options, DesktopHostUi* ui, std::string* error);
   // The game server's address, once known (any thread); false with the reason for a bad one.
   [[nodiscard]] bool SetServerUrl(const std::string& url, std::string* error);
   // Stops the socket service (before the program ends); the destructor does it too.

@@ -24,7 +24,7 @@ class PrefStore {
   PrefStore& operator=(const PrefStore&) = delete;
 
   // Opens (creating) the database; false with a reason in *error when it cannot be used.
-  bool Open(const std::string& path, std::string* error);
+  [[nodiscard]] bool Open(const std::string& path, std::string* error);
   bool IsOpen() const { return db_ != nullptr; }
   void Close();
 
@@ -35,17 +35,17 @@ class PrefStore {
   float GetFloat(const std::string& key, float def);
 
   // --- typed writes: one committed transaction each; false (logged) when the write failed
-  bool SetString(const std::string& key, const std::string& value);
-  bool SetInt(const std::string& key, int value);
-  bool SetBool(const std::string& key, bool value);
-  bool SetFloat(const std::string& key, float value);
+  [[nodiscard]] bool SetString(const std::string& key, const std::string& value);
+  [[nodiscard]] bool SetInt(const std::string& key, int value);
+  [[nodiscard]] bool SetBool(const std::string& key, bool value);
+  [[nodiscard]] bool SetFloat(const std::string& key, float value);
 
   // Every entry, sorted by key.
   std::vector<Entry> All();
 
  private:
-  bool Read(const std::string& key, Type type, std::string* value);
-  bool Write(const std::string& key, Type type, const std::string& value);
+  [[nodiscard]] bool Read(const std::string& key, Type type, std::string* value);
+  [[nodiscard]] bool Write(const std::string& key, Type type, const std::string& value);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* read_ = nullptr;

@@ -77,7 +77,7 @@ class WebBridge final : public RecordingBridge {
  private:
   // Values are stored with their type in front ("i:", "b:", "f:", "s:"), so a read under another type
   // answers the default as the desktop store does.
-  bool ReadPref(const std::string& key, char type, std::string* value);
+  [[nodiscard]] bool ReadPref(const std::string& key, char type, std::string* value);
   bool WritePref(const std::string& key, char type, const std::string& value);  // false: kept in memory only
   void Answer(bool approved);
   static bool IsHostKey(const std::string& key);

@@ -224,7 +224,7 @@ bool OpenCanvas() {
     return false;
   }
   eng::FileUtils::setAssetRoot(AssetRoot);
-  eng::WebAssets::Open(Manifest, AssetUrl);
+  if (!eng::WebAssets::Open(Manifest, AssetUrl)) eng::log("web: no on-demand assets, only the preloaded ones");
   eng::Director* director = eng::Director::getInstance();
   director->setRenderer(&P.renderer);
   director->setWindowSize(P.width, P.height);

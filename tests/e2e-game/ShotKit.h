@@ -14,7 +14,7 @@ class HeadlessGl;
 class ShotKit {
  public:
   // Reads the arguments and opens the window; false (said on stderr) when it cannot.
-  bool Open(const char* program, int argc, char** argv);
+  [[nodiscard]] bool Open(const char* program, int argc, char** argv);
   // Frees the renderer and prints the count; the program's exit status.
   int Close();
   static void Frames(int n);

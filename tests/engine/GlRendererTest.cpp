@@ -39,7 +39,7 @@ class GlRendererTest : public ::testing::Test {
   // Pixel at (x, y) in target pixels, origin bottom-left, exactly as stored (premultiplied).
   std::array<int, 4> Stored(int x, int y) {
     std::vector<uint8_t> flushed;
-    renderer.ReadPixels(x, y, 1, 1, &flushed);  // draws what is batched
+    EXPECT_TRUE(renderer.ReadPixels(x, y, 1, 1, &flushed));  // draws what is batched
     uint8_t px[4] = {};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     return {px[0], px[1], px[2], px[3]};

@@ -32,7 +32,7 @@ namespace {
 const MyDictionary& Words() {
   static const MyDictionary* d = [] {
     auto* dict = new MyDictionary();
-    dict->Load(ServerOptions::DefaultDictionary());
+    if (!dict->Load(ServerOptions::DefaultDictionary())) ADD_FAILURE() << "the server's word list does not load";
     return dict;
   }();
   return *d;

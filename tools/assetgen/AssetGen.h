@@ -21,6 +21,6 @@ struct Registration {
   static ::assetgen::Registration assetgen_registration_##name(#name, fn, order)
 
 // Creates every missing folder of path's parent; false when that fails.
-bool MakeParentDirs(const std::string& path);
+[[nodiscard]] bool MakeParentDirs(const std::string& path);
 
 }  // namespace assetgen

@@ -105,7 +105,7 @@ struct RaisedStyle {
 void DrawRaised(Canvas& canvas, const Shape& face, double top, double bottom, const RaisedStyle& style);
 
 // Writes the canvas as outDir + relPath ("gfx/tile.png"), creating folders.
-bool SavePicture(const Canvas& canvas, const std::string& outDir, const std::string& relPath);
+[[nodiscard]] bool SavePicture(const Canvas& canvas, const std::string& outDir, const std::string& relPath);
 
 // ---- Text ----------------------------------------------------------------------------------------
 
@@ -151,9 +151,9 @@ void DrawText(Canvas& canvas, const TextStyle& style, const std::string& text, d
 // ---- Files ---------------------------------------------------------------------------------------
 
 // Writes a straight-alpha PNG (creating folders); logs and returns false on failure.
-bool WritePng(cairo_surface_t* surface, const std::string& path);
+[[nodiscard]] bool WritePng(cairo_surface_t* surface, const std::string& path);
 // Writes an opaque JPEG (alpha ignored, drawn over black) at the given quality.
-bool WriteJpeg(cairo_surface_t* surface, const std::string& path, int quality = 90);
+[[nodiscard]] bool WriteJpeg(cairo_surface_t* surface, const std::string& path, int quality = 90);
 // Reads a PNG or JPEG into an ARGB32 surface; nullptr (logged) on failure. The caller destroys it.
 cairo_surface_t* ReadImage(const std::string& path);
 
