@@ -1,4 +1,5 @@
 // glyph-raiders: the game on the desktop. See Options.h for the flags and Driver.h for driver mode.
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -12,7 +13,14 @@
 #define GLYPH_ASSET_DIR "assets"
 #endif
 
+namespace {
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  const auto t0 = std::chrono::steady_clock::now();
   desktop::HostOptions options;
   std::string error;
   if (!desktop::ParseOptions(argc, argv, &options, &error) || !desktop::CheckAppOptions(options, &error)) {
@@ -33,11 +41,14 @@ int main(int argc, char** argv) {
   eng::log("glyph-raiders %dx%d assets %s data %s%s%s%s", options.width, options.height, options.assets.c_str(),
            options.dataDir.c_str(), options.driver ? " driver" : "", options.headless ? " headless" : "",
            options.manualClock ? " manual-clock" : "");
+  const double opened = MsSince(t0);
   desktop::StartApp(options);
+  const double launched = MsSince(t0);
   int code = 0;
   if (options.driver) {
     // A first frame so the scene is entered and drawn before the first command.
     host.RunFrames(1);
+    eng::log("first frame %.0f ms after main (window %.0f, launch %.0f)", MsSince(t0), opened, launched - opened);
     code = desktop::RunDriver(host, std::cin, std::cout);
   } else if (options.headless) {
     std::fprintf(stderr, "glyph-raiders: --headless without --driver has nothing to show; add --driver\n");

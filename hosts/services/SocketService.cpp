@@ -92,6 +92,10 @@ struct SocketService::Impl {
   net::steady_timer window{ioc};
   std::minstd_rand jitter{std::random_device{}()};
 
+  // The trust store for wss://, read once, on first need; false with the reason.
+  bool LoadCertificates(std::string* error);
+  bool certificatesLoaded = false;
+
   void OnConnect(uint64_t ep);
   void OnDisconnect(uint64_t ep);
   void OnSend(Outgoing message, uint64_t greetedLink);
@@ -349,7 +353,30 @@ void SocketService::Impl::OnSend(Outgoing message, uint64_t greetedLink) {
   Keep(std::move(message));
 }
 
+bool SocketService::Impl::LoadCertificates(std::string* error) {
+  if (certificatesLoaded) return true;
+  boost::system::error_code ec;
+  tls.set_verify_mode(ssl::verify_peer, ec);
+  if (!ec) {
+    if (settings.caFile.empty())
+      tls.set_default_verify_paths(ec);
+    else
+      tls.load_verify_file(settings.caFile, ec);
+  }
+  if (ec) {
+    if (error) *error = "certificates cannot be loaded: " + ec.message();
+    return false;
+  }
+  certificatesLoaded = true;
+  return true;
+}
+
 void SocketService::Impl::OnUrl(MyServerUrl u) {
+  std::string error;
+  if (u.tls && !LoadCertificates(&error)) {
+    eng::log("socket server %s refused: %s", u.Display().c_str(), error.c_str());
+    return;
+  }
   url = std::move(u);
   eng::log("socket server %s", url->Display().c_str());
   if (wanted && !current) Attempt();
@@ -565,15 +592,8 @@ bool SocketService::Start(const MySocketSettings& settings, Deliver deliver, std
   if (!s.empty() && (s.size() < 32 || s.size() > 128 || s.find_first_not_of("0123456789abcdef") != std::string::npos))
     return fail("the session secret is not 32 to 128 lower-case hex digits");
   auto impl = std::make_shared<Impl>(settings);
-  boost::system::error_code ec;
-  impl->tls.set_verify_mode(ssl::verify_peer, ec);
-  if (!ec) {
-    if (settings.caFile.empty())
-      impl->tls.set_default_verify_paths(ec);
-    else
-      impl->tls.load_verify_file(settings.caFile, ec);
-  }
-  if (ec) return fail("certificates cannot be loaded: " + ec.message());
+  // Reading the system's certificates costs a noticeable part of a start: only a wss:// server needs them.
+  if (url.tls && !impl->LoadCertificates(error)) return false;
   impl->main->deliver = std::move(deliver);
   if (!settings.url.empty()) impl->url = url;
   Impl* raw = impl.get();

@@ -3,8 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,23 +29,13 @@ bool SendAll(int fd, const char* data, size_t n) {
 
 struct CutProxy::Pair {
   int client = -1, server = -1;
-  SSL* ssl = nullptr;
   std::atomic<bool> done{false};
 };
 
 CutProxy::~CutProxy() { Stop(); }
 
-bool CutProxy::Start(int targetPort, const std::string& certFile, const std::string& keyFile) {
+bool CutProxy::Start(int targetPort) {
   target_ = targetPort;
-  if (!certFile.empty()) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-      if (ctx) SSL_CTX_free(ctx);
-      return false;
-    }
-    tls_ = ctx;
-  }
   listen_ = socket(AF_INET, SOCK_STREAM, 0);
   if (listen_ < 0) return false;
   sockaddr_in a{};
@@ -71,8 +59,6 @@ void CutProxy::Stop() {
   threads_.clear();
   if (listen_ >= 0) close(listen_);
   listen_ = -1;
-  if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
-  tls_ = nullptr;
 }
 
 void CutProxy::Cut() {
@@ -136,19 +122,6 @@ void CutProxy::AcceptLoop() {
 }
 
 void CutProxy::Forward(std::shared_ptr<Pair> pair) {
-  if (tls_) {
-    pair->ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
-    SSL_set_fd(pair->ssl, pair->client);
-    if (SSL_accept(pair->ssl) != 1) {
-      ERR_clear_error();
-      SSL_free(pair->ssl);
-      pair->ssl = nullptr;
-      close(pair->client);
-      close(pair->server);
-      pair->done = true;
-      return;
-    }
-  }
   std::string head;
   bool headDone = false;
   char buf[16384];
@@ -158,10 +131,9 @@ void CutProxy::Forward(std::shared_ptr<Pair> pair) {
       continue;
     }
     pollfd p[2] = {{pair->client, POLLIN, 0}, {pair->server, POLLIN, 0}};
-    bool pending = pair->ssl && SSL_pending(pair->ssl) > 0;
-    if (!pending && poll(p, 2, PollMs) <= 0) continue;
-    if (pending || (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      int n = pair->ssl ? SSL_read(pair->ssl, buf, sizeof buf) : int(recv(pair->client, buf, sizeof buf, 0));
+    if (poll(p, 2, PollMs) <= 0) continue;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = recv(pair->client, buf, sizeof buf, 0);
       if (n <= 0) break;
       if (!headDone) {
         head.append(buf, size_t(n));
@@ -177,13 +149,10 @@ void CutProxy::Forward(std::shared_ptr<Pair> pair) {
     if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = recv(pair->server, buf, sizeof buf, 0);
       if (n <= 0) break;
-      bool ok = pair->ssl ? SSL_write(pair->ssl, buf, int(n)) == int(n) : SendAll(pair->client, buf, size_t(n));
-      if (!ok) break;
+      if (!SendAll(pair->client, buf, size_t(n))) break;
     }
   }
   std::lock_guard<std::mutex> g(lock_);
-  if (pair->ssl) SSL_free(pair->ssl);
-  pair->ssl = nullptr;
   close(pair->client);
   close(pair->server);
   pair->done = true;

@@ -1,8 +1,7 @@
 // A loopback TCP proxy that a test puts between a client and the game server, to break the connection
 // from outside the client: Cut drops every live connection and turns new ones away until Resume;
 // Freeze stops forwarding while holding the connections open (a dead peer that answers nothing).
-// With a certificate it also terminates TLS on the client's side, so a wss:// client reaches a plain
-// server through it. The first request of each client connection (the HTTP upgrade) is kept.
+// The first request of each client connection (the HTTP upgrade) is kept.
 #pragma once
 
 #include <atomic>
@@ -21,9 +20,8 @@ class CutProxy {
   CutProxy(const CutProxy&) = delete;
   CutProxy& operator=(const CutProxy&) = delete;
 
-  // Listens on 127.0.0.1 (a free port) and forwards to 127.0.0.1:targetPort. With certFile and keyFile
-  // the client side speaks TLS. False when it cannot listen or the certificate does not load.
-  [[nodiscard]] bool Start(int targetPort, const std::string& certFile = "", const std::string& keyFile = "");
+  // Listens on 127.0.0.1 (a free port) and forwards to 127.0.0.1:targetPort; false when it cannot listen.
+  [[nodiscard]] bool Start(int targetPort);
   void Stop();
   int Port() const { return port_; }
 
@@ -44,7 +42,6 @@ class CutProxy {
   void Forward(std::shared_ptr<Pair> pair);
 
   int listen_ = -1, port_ = 0, target_ = 0;
-  void* tls_ = nullptr;  // SSL_CTX
   std::atomic<bool> stop_{false}, refusing_{false}, frozen_{false};
   std::atomic<int> accepted_{0};
   mutable std::mutex lock_;

@@ -7,15 +7,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
 
 namespace e2e {
 
-DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool headless, bool manualClock) {
+DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool headless, bool manualClock)
+    : DriverProcess(DriverOptions{extraArgs, headless, manualClock}) {}
+
+std::string DriverProcess::Log() const {
+  std::ifstream in(LogPath());
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+DriverProcess::DriverProcess(const DriverOptions& options) {
   char pattern[] = "/tmp/glyph-e2e-XXXXXX";
   if (const char* made = mkdtemp(pattern)) dataDir_ = made;
   int toChild[2], fromChild[2];
@@ -26,9 +40,9 @@ DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool hea
     return;
   }
   std::vector<std::string> args = {GLYPH_RAIDERS_BIN, "--driver", "--data-dir", dataDir_ + "/data"};
-  if (manualClock) args.push_back("--manual-clock");
-  if (headless) args.push_back("--headless");
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  if (options.manualClock) args.push_back("--manual-clock");
+  if (options.headless) args.push_back("--headless");
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -38,6 +52,8 @@ DriverProcess::DriverProcess(const std::vector<std::string>& extraArgs, bool hea
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
   posix_spawn_file_actions_addclose(&actions, toChild[1]);
   posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+  if (options.keepLog)
+    posix_spawn_file_actions_addopen(&actions, 2, LogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);

@@ -1,5 +1,6 @@
 // glyph-raiders in driver mode as a child process: one JSON command out, one JSON answer back.
-// Each test starts its own program with a fresh data folder (headless, manual clock).
+// Each test starts its own program with a fresh data folder (headless, manual clock unless asked
+// otherwise; the online tests run on the real clock and keep the program's log in a file).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,11 +12,19 @@ namespace e2e {
 
 using Json = nlohmann::ordered_json;
 
+struct DriverOptions {
+  std::vector<std::string> args;  // after the driver's own
+  bool headless = true;
+  bool manualClock = true;
+  bool keepLog = false;  // the program's standard error goes to LogPath() instead of the test's
+};
+
 class DriverProcess {
  public:
   // Starts glyph-raiders --driver [--headless] [--manual-clock] --data-dir <fresh folder>/data plus extra
   // args. Without the manual clock (online tests against a real server) frames run in real time.
   explicit DriverProcess(const std::vector<std::string>& extraArgs = {}, bool headless = true, bool manualClock = true);
+  explicit DriverProcess(const DriverOptions& options);
   ~DriverProcess();  // closes its input and waits; kills it if it does not end
 
   bool Running() const { return pid_ > 0; }
@@ -26,6 +35,8 @@ class DriverProcess {
   // Waits for the program to end; its exit status, or -1 after the time-out.
   int WaitExit(int timeoutSeconds = 30);
   const std::string& DataDir() const { return dataDir_; }
+  std::string LogPath() const { return dataDir_ + "/stderr.log"; }
+  std::string Log() const;  // what the program wrote to LogPath() so far
 
   static constexpr int AnswerTimeoutSeconds = 60;
 

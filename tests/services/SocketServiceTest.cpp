@@ -2,7 +2,7 @@
 // main thread in arrival order, reopening after a cut with the kept plays sent after the rejoin, the read
 // time-out on a silent connection, the reconnect window, a disconnect that writes what it was given, the
 // session secret in the handshake and never in the log, and wss:// with its certificate and host name.
-// A small loopback proxy between the service and the server cuts, freezes or terminates TLS.
+// A small loopback proxy between the service and the server cuts or freezes the connection.
 #include "hosts/services/SocketService.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 #include <mutex>
 #include <thread>
 
-#include "rules/RoomCatalog.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
+#include "rules/RoomCatalog.h"
 #include "server/Dictionary.h"
 #include "server/Log.h"
 #include "server/Net.h"
@@ -382,9 +382,15 @@ TEST_F(SocketServiceTest, WssChecksTheCertificateAndTheHostName) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    online::CutProxy tls;
+    MyServerOptions o;
+    std::string error;
     std::string certDir = (dir / row.cert).string();
-    ASSERT_TRUE(tls.Start(server->Port(), certDir + "/cert.pem", certDir + "/key.pem"));
+    ASSERT_TRUE(ServerOptions::Parse(
+        {"--port", "0", "--threads", "1", "--tls-cert", certDir + "/cert.pem", "--tls-key", certDir + "/key.pem"}, o,
+        error))
+        << error;
+    GlyphServer tls;
+    ASSERT_TRUE(tls.Start(o, &Words()));
     MySocketSettings s = Settings(std::string("wss://") + row.host + ":" + std::to_string(tls.Port()) + "/");
     if (row.trust[0]) s.caFile = (dir / row.trust / "cert.pem").string();
     lib = Library{};
@@ -395,10 +401,10 @@ TEST_F(SocketServiceTest, WssChecksTheCertificateAndTheHostName) {
     EXPECT_EQ(greeted, row.connects);
     if (!row.connects) {
       EXPECT_TRUE(log.Has("socket attempt failed (tls"));
-      EXPECT_TRUE(tls.Requests().empty()) << "the handshake, and the secret in it, never went out";
+      EXPECT_EQ(tls.Hub().Metrics().connectionsTotal.load(), 0) << "no upgrade, so the secret never went out";
     }
     service.Stop();
-    tls.Stop();
+    tls.Shutdown();
   }
   std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,51 @@
+// glyph-raiders from its launch to its first frame. The program draws its first frame before it reads
+// a command, so the time to the answer of the first command is the start; the exit is not counted.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e-online/OnlineHarness.h"
+
+namespace {
+
+std::string Seeded() {
+  static std::string dir = [] {
+    char pattern[] = "/tmp/glyph-start-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    std::string data = std::string(made ? made : "/tmp") + "/data";
+    return online::SeedDataFolder(data) ? data : "";
+  }();
+  return dir;
+}
+
+void Start(benchmark::State& state, std::vector<std::string> args) {
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  args.insert(args.end(), {"--data-dir", Seeded(), "--assets", GLYPH_ASSET_DIR});
+  for (auto _ : state) {
+    e2e::DriverOptions o;
+    o.manualClock = false;
+    o.keepLog = true;
+    o.args = args;
+    auto t0 = std::chrono::steady_clock::now();
+    e2e::DriverProcess p(o);
+    std::string answer = p.SendRaw(R"({"cmd":"frames","n":0})");
+    auto t1 = std::chrono::steady_clock::now();
+    if (answer.find("\"ok\":true") == std::string::npos) state.SkipWithError("no first frame");
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    p.SendRaw(R"({"cmd":"quit"})");
+    p.WaitExit(30);
+  }
+}
+
+void BM_StartWithEmbeddedServer(benchmark::State& state) { Start(state, {}); }
+void BM_StartWithExternalServer(benchmark::State& state) { Start(state, {"--server", "ws://127.0.0.1:9/"}); }
+
+BENCHMARK(BM_StartWithEmbeddedServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartWithExternalServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+}  // namespace
+
+BENCHMARK_MAIN();

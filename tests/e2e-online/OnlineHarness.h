@@ -1,0 +1,49 @@
+// The reusable pieces of the online end-to-end tests: a real glyph-server on a free port
+// (ServerProcess), a loopback proxy that cuts the connection from outside the client (CutProxy), and
+// OnlineClient, glyph-raiders in driver mode on the real clock with a data folder of its own, the
+// tutorial already seen, short games, and its log kept for inspection.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e-online/CutProxy.h"
+#include "tests/e2e-online/ServerProcess.h"
+#include "tests/e2e/DriverProcess.h"
+
+namespace online {
+
+class OnlineClient {
+ public:
+  // serverUrl "" plays on the server embedded in the program; gameSeconds > 0 sets every room's game time.
+  OnlineClient(const std::string& serverUrl, int gameSeconds, const std::vector<std::string>& extraArgs = {});
+  ~OnlineClient();  // ends the program, removes its data folder
+
+  bool Running() const { return driver_.Running(); }
+  e2e::DriverProcess& Driver() { return driver_; }
+  e2e::Json Send(const e2e::Json& command) { return driver_.Send(command); }
+  e2e::Json State() { return driver_.Send({{"cmd", "state"}}); }
+  e2e::Json Prefs() { return driver_.Send({{"cmd", "prefs"}}); }
+  void Wait(double seconds) { driver_.Send({{"cmd", "wait"}, {"seconds", seconds}}); }
+  // Runs the program until `done(state)` holds; false after `seconds`.
+  bool WaitFor(const std::function<bool(const e2e::Json& state)>& done, double seconds);
+  // Taps the room panel the lobby opens on (the one the coins choose, centred on the default 540x960
+  // window) once the carousel has slid in, and waits for the server's greeting.
+  bool EnterStartRoom();
+  std::string Log() const { return driver_.Log(); }
+  // This install's session secret, read from its preference store (the test may; the game never shows it).
+  std::string SessionSecret() const;
+
+  static constexpr double LobbySettleSeconds = 1.5;
+  static constexpr double GreetingSeconds = 8;
+
+ private:
+  std::string root_;  // holds the data folder, made and seeded before the program starts
+  e2e::DriverProcess driver_;
+};
+
+// A data folder whose store says the tutorial has been seen, so the program opens the lobby.
+[[nodiscard]] bool SeedDataFolder(const std::string& dataDir);
+
+}  // namespace online
