@@ -14,12 +14,9 @@
 
 namespace assetgen {
 
-// The source sits next to this file; the build compiles it by its absolute path.
-std::string TextTableSourcePath() {
-  std::string self = __FILE__;
-  size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/text/strings-en.txt";
-}
+// The source sits in the generator's own folder, whose absolute path the build passes in (a compiler
+// cache may compile this file by a relative path, so its own name is no guide).
+std::string TextTableSourcePath() { return std::string(GLYPH_ASSETGEN_SOURCE_DIR) + "/text/strings-en.txt"; }
 
 // Reads the text table source; false (after a log line) when it cannot be read. Shared with the font
 // generator, which covers every character the texts use.
