@@ -1,5 +1,6 @@
 #include "tests/e2e-online/OnlineHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -34,6 +35,13 @@ std::string Seeded(const std::string& root) {
 }
 }  // namespace
 
+double GameEndWait(const e2e::Json& state, int gameSeconds) {
+  const e2e::Json& game = state["game"];
+  const bool started = game.is_object() && game["timeRemaining"].is_number();
+  const double left = started ? game["timeRemaining"].get<double>() : gameSeconds;
+  return std::max(left, 0.0) + OnlineWaits::AfterTime;
+}
+
 bool SeedDataFolder(const std::string& dataDir) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
@@ -65,7 +73,7 @@ bool OnlineClient::WaitFor(const std::function<bool(const e2e::Json& state)>& do
 bool OnlineClient::EnterStartRoom() {
   Wait(LobbySettleSeconds);
   Send({{"cmd", "tap"}, {"x", 270}, {"y", 480}});
-  return WaitFor([](const e2e::Json& s) { return s["hasConnected"].get<bool>(); }, GreetingSeconds);
+  return WaitFor([](const e2e::Json& s) { return s["hasConnected"].get<bool>(); }, OnlineWaits::Greeting);
 }
 
 std::string OnlineClient::SessionSecret() const {

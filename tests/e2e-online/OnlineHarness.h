@@ -14,6 +14,26 @@
 
 namespace online {
 
+// How long the online tests give each step before calling it failed. A step that works ends its wait
+// as soon as it has happened, so these cost nothing on a pass; they are wide because a loaded
+// two-core machine running sanitizer builds beside the browser tests is several times slower than
+// one program alone, and the game's own steps (the bot's wait, the start delay, the game's time)
+// come on top of them.
+struct OnlineWaits {
+  static constexpr double Start = 30;      // program start to the lobby's first scene
+  static constexpr double Greeting = 20;   // a tap on a room to the server's greeting
+  static constexpr double Match = 30;      // the greeting to the game screen (bot wait, start delay)
+  static constexpr double Landing = 10;    // the game screen to a board at rest
+  static constexpr double Play = 10;       // a traced word to its score, or to the opponent's screen
+  static constexpr double Reconnect = 20;  // a cut or a pause to the reopened, greeted connection
+  static constexpr double AfterTime = 30;  // the game's clock at zero to the results scene
+};
+
+// The time to give the game in a driver state to reach its end: what its clock has left (all of
+// `gameSeconds` while the clock has not started), then AfterTime for the end itself (the offer
+// answered, the server's scores, the hand-over to the results).
+double GameEndWait(const e2e::Json& state, int gameSeconds);
+
 class OnlineClient {
  public:
   // serverUrl "" plays on the server embedded in the program; gameSeconds > 0 sets every room's game time.
@@ -36,7 +56,6 @@ class OnlineClient {
   std::string SessionSecret() const;
 
   static constexpr double LobbySettleSeconds = 1.5;
-  static constexpr double GreetingSeconds = 8;
 
  private:
   std::string root_;  // holds the data folder, made and seeded before the program starts

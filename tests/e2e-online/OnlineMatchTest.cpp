@@ -15,12 +15,14 @@
 #include "server/Net.h"
 #include "server/Options.h"
 #include "tests/e2e-online/CutProxy.h"
+#include "tests/e2e-online/OnlineHarness.h"
 #include "tests/e2e/DriverProcess.h"
 
 namespace {
 
 using e2e::DriverProcess;
 using e2e::Json;
+using online::OnlineWaits;
 using Clock = std::chrono::steady_clock;
 
 constexpr int GameSeconds = 8;
@@ -64,7 +66,8 @@ class Server {
 class Client {
  public:
   explicit Client(const std::string& url, int gameSeconds = GameSeconds)
-      : d({"--server", url, "--dev-game-seconds", std::to_string(gameSeconds)}, true, false) {}
+      : d({"--server", url, "--dev-game-seconds", std::to_string(gameSeconds)}, true, false),
+        gameSeconds(gameSeconds) {}
   bool Running() const { return d.Running(); }
   Json Send(const Json& c) { return d.Send(c); }
   void Wait(double s) { d.Send({{"cmd", "wait"}, {"seconds", s}}); }
@@ -97,17 +100,32 @@ class Client {
   // First launch: skip the tutorial, then wait for the lobby's rooms.
   bool ToLobby() {
     double x = 0, y = 0;
-    if (!Until(10, [&] { return Visible("gfx/skip.png", &x, &y); })) return false;
+    if (!Until(OnlineWaits::Start, [&] { return Visible("gfx/skip.png", &x, &y); })) return false;
     Wait(1.0);  // the board's drop-in
     Tap(x, y);
-    return Until(5, [&] { return Scene() == "SceneRoom"; }) && (Wait(1.5), true);
+    return Until(OnlineWaits::Start, [&] { return Scene() == "SceneRoom"; }) && (Wait(1.5), true);
   }
   void EnterLondon() { Tap(270, 480); }
   // In the game screen with a game of two players.
-  bool InGame(double seconds) {
-    return Until(seconds, [&] {
+  bool InGame() {
+    return Until(OnlineWaits::Greeting + OnlineWaits::Match, [&] {
       Json s = State();
       return s["scenes"].back() == "SceneGame" && s["game"].is_object() && s["game"]["players"].size() == 2;
+    });
+  }
+  // The game screen's board has dropped in: the game's own clock has run past the drop-in, and every
+  // square is where it was a moment before.
+  bool Landed() {
+    std::vector<std::pair<double, double>> before;
+    return Until(OnlineWaits::Landing, [&] {
+      Json g = State()["game"];
+      if (!g.is_object() || !g["timeRemaining"].is_number() ||
+          g["timeRemaining"].get<double>() > gameSeconds - DropInSeconds)
+        return false;
+      std::vector<std::pair<double, double>> now = Squares();
+      const bool still = !now.empty() && now == before;
+      before = now;
+      return still;
     });
   }
   // The board's square centres in index order (tile pictures of the running scene).
@@ -173,16 +191,20 @@ class Client {
     }
     return name;
   }
-  // To the results: answers the extra-time offer with "No thanks" when it comes.
-  bool ToResults(double seconds) {
-    return Until(seconds, [&] {
+  // To the results, within the game's own end: answers the extra-time offer with "No thanks" when it comes.
+  bool ToResults() {
+    return Until(online::GameEndWait(State(), gameSeconds), [&] {
       Json s = State();
       if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == 10) TapLabel("No thanks");
       return s["scenes"].back() == "SceneScores";
     });
   }
 
+  // The longest the board takes to drop in (the squares' start delays and their fall).
+  static constexpr double DropInSeconds = 1.3;
+
   DriverProcess d;
+  int gameSeconds;
   std::string name;
 };
 
@@ -206,9 +228,10 @@ class OnlineMatch : public ::testing::Test {
     ASSERT_TRUE(b.ToLobby());
     a.EnterLondon();
     b.EnterLondon();
-    ASSERT_TRUE(a.InGame(8));
-    ASSERT_TRUE(b.InGame(3));
-    a.Wait(1.2);
+    ASSERT_TRUE(a.InGame());
+    ASSERT_TRUE(b.InGame());
+    ASSERT_TRUE(a.Landed());
+    ASSERT_TRUE(b.Landed());
   }
   Server server;
 };
@@ -221,31 +244,36 @@ TEST_F(OnlineMatch, DISABLED_TwoPlayersMeetInLondonSeeEachOtherPlayAndFinish) {
   a.EnterLondon();
   b.EnterLondon();
   // Each sees the other in the waiting panel, then the game starts on both.
-  ASSERT_TRUE(a.Until(8, [&] { return a.Send({{"cmd", "find"}, {"text", b.Name()}})["labels"].size() > 0; }));
-  ASSERT_TRUE(b.Until(4, [&] { return b.Send({{"cmd", "find"}, {"text", a.Name()}})["labels"].size() > 0; }));
-  ASSERT_TRUE(a.InGame(6));
-  ASSERT_TRUE(b.InGame(3));
+  ASSERT_TRUE(a.Until(OnlineWaits::Match, [&] {
+    return a.Send({{"cmd", "find"}, {"text", b.Name()}})["labels"].size() > 0;
+  }));
+  ASSERT_TRUE(b.Until(OnlineWaits::Match, [&] {
+    return b.Send({{"cmd", "find"}, {"text", a.Name()}})["labels"].size() > 0;
+  }));
+  ASSERT_TRUE(a.InGame());
+  ASSERT_TRUE(b.InGame());
   Json sa = a.State(), sb = b.State();
   EXPECT_EQ(sa["game"]["gameId"], sb["game"]["gameId"]);
   EXPECT_EQ(sa["game"]["letters"], sb["game"]["letters"]);
   EXPECT_EQ(sa["balances"]["coins"].get<int>(), 300 - 50);
-  a.Wait(1.2);  // the board drops in
+  ASSERT_TRUE(a.Landed());
+  ASSERT_TRUE(b.Landed());
 
   // Each plays a word the other has not; each sees the other's score rise.
   std::vector<MySolvedWord> words = a.BoardWords();
   ASSERT_GE(words.size(), 2u);
   a.Trace(words[0].path);
-  ASSERT_TRUE(a.Until(2, [&] { return a.MyScore() > 0; }));
+  ASSERT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
   const int aScore = a.MyScore();
   const int aId = a.MyId(sa);
-  EXPECT_TRUE(b.Until(3, [&] { return b.ScoreOf(aId) == aScore; })) << "b sees " << b.ScoreOf(aId);
+  EXPECT_TRUE(b.Until(OnlineWaits::Play, [&] { return b.ScoreOf(aId) == aScore; })) << "b sees " << b.ScoreOf(aId);
   b.Trace(words[1].path);
-  ASSERT_TRUE(b.Until(2, [&] { return b.MyScore() > 0; }));
+  ASSERT_TRUE(b.Until(OnlineWaits::Play, [&] { return b.MyScore() > 0; }));
   const int bId = b.MyId(sb);
-  EXPECT_TRUE(a.Until(3, [&] { return a.ScoreOf(bId) == b.MyScore(); }));
+  EXPECT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.ScoreOf(bId) == b.MyScore(); }));
 
-  EXPECT_TRUE(a.ToResults(GameSeconds + 10));
-  EXPECT_TRUE(b.ToResults(4));
+  EXPECT_TRUE(a.ToResults());
+  EXPECT_TRUE(b.ToResults());
 }
 
 TEST_F(OnlineMatch, ALonePlayerGetsABotAndFinishes) {
@@ -253,13 +281,13 @@ TEST_F(OnlineMatch, ALonePlayerGetsABotAndFinishes) {
   Client a(server.Url());
   ASSERT_TRUE(a.ToLobby());
   a.EnterLondon();
-  ASSERT_TRUE(a.InGame(8));
-  a.Wait(1.2);
+  ASSERT_TRUE(a.InGame());
+  ASSERT_TRUE(a.Landed());
   std::vector<MySolvedWord> words = a.BoardWords();
   ASSERT_FALSE(words.empty());
   a.Trace(words[0].path);
-  EXPECT_TRUE(a.Until(2, [&] { return a.MyScore() > 0; }));
-  EXPECT_TRUE(a.ToResults(GameSeconds + 10));
+  EXPECT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
+  EXPECT_TRUE(a.ToResults()) << a.State().dump();
 }
 
 TEST_F(OnlineMatch, DISABLED_PauseAndResumeRejoinTheSameSeat) {
@@ -273,15 +301,15 @@ TEST_F(OnlineMatch, DISABLED_PauseAndResumeRejoinTheSameSeat) {
   a.Wait(0.5);
   EXPECT_FALSE(a.State()["hasConnected"].get<bool>());
   a.Send({{"cmd", "resume"}});
-  ASSERT_TRUE(a.Until(5, [&] { return a.State()["hasConnected"].get<bool>(); }));
+  ASSERT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
   EXPECT_EQ(a.State()["game"]["gameId"], before["game"]["gameId"]);
   // A play after the rejoin is the seat's: the opponent sees it.
   std::vector<MySolvedWord> words = a.BoardWords();
   ASSERT_FALSE(words.empty());
   a.Trace(words[0].path);
-  ASSERT_TRUE(a.Until(2, [&] { return a.MyScore() > 0; }));
-  EXPECT_TRUE(b.Until(3, [&] { return b.ScoreOf(aId) == a.MyScore(); })) << "b sees " << b.ScoreOf(aId);
-  EXPECT_TRUE(a.ToResults(GameSeconds + 10));
+  ASSERT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
+  EXPECT_TRUE(b.Until(OnlineWaits::Play, [&] { return b.ScoreOf(aId) == a.MyScore(); })) << "b sees " << b.ScoreOf(aId);
+  EXPECT_TRUE(a.ToResults());
 }
 
 TEST_F(OnlineMatch, DISABLED_APlayDuringANetworkDropReachesTheOpponent) {
@@ -296,11 +324,12 @@ TEST_F(OnlineMatch, DISABLED_APlayDuringANetworkDropReachesTheOpponent) {
   ASSERT_FALSE(words.empty());
   proxy.Cut();
   a.Trace(words[0].path);  // kept by the host while it reopens
-  ASSERT_TRUE(a.Until(1, [&] { return a.MyScore() > 0; }));
+  ASSERT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
   a.Wait(0.5);
   EXPECT_EQ(b.ScoreOf(aId), 0);
   proxy.Resume();
-  EXPECT_TRUE(b.Until(6, [&] { return b.ScoreOf(aId) == a.MyScore(); })) << "b sees " << b.ScoreOf(aId);
+  EXPECT_TRUE(b.Until(OnlineWaits::Reconnect, [&] { return b.ScoreOf(aId) == a.MyScore(); }))
+      << "b sees " << b.ScoreOf(aId);
   EXPECT_GE(proxy.Accepted(), 2);
 }
 
@@ -312,7 +341,7 @@ TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryCon
   Client a(server.Url(), LongGame);
   ASSERT_TRUE(a.ToLobby());
   a.EnterLondon();
-  ASSERT_TRUE(a.InGame(8));
+  ASSERT_TRUE(a.InGame());
   server.Stop();
   // The next attempt (the app comes back from the background) finds no server.
   a.Send({{"cmd", "pause"}});
@@ -324,7 +353,7 @@ TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryCon
   ASSERT_TRUE(server.Start(port, 1, LongGame));
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
   a.TapLabel("Retry");
-  EXPECT_TRUE(a.Until(8, [&] { return a.State()["hasConnected"].get<bool>(); }));
+  EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
 }
 
 }  // namespace

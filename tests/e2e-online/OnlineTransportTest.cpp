@@ -15,6 +15,7 @@
 namespace {
 
 using online::OnlineClient;
+using online::OnlineWaits;
 
 TEST(OnlineTransport, SecretGoesInEveryHandshakeNeverInALogAndACutIsReopenedIntoTheSameSeat) {
   online::ServerProcess server;
@@ -25,15 +26,15 @@ TEST(OnlineTransport, SecretGoesInEveryHandshakeNeverInALogAndACutIsReopenedInto
   ASSERT_TRUE(client.Running());
 
   ASSERT_TRUE(client.EnterStartRoom());
-  ASSERT_TRUE(
-      client.WaitFor([](const e2e::Json& s) { return s["joinId"].get<std::string>().rfind("subroom:", 0) == 0; }, 8))
+  ASSERT_TRUE(client.WaitFor(
+      [](const e2e::Json& s) { return s["joinId"].get<std::string>().rfind("subroom:", 0) == 0; }, OnlineWaits::Match))
       << "a bot joins within the server's bot wait and the game starts";
   std::string joinId = client.State()["joinId"];
 
   proxy.Cut();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   proxy.Resume();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(OnlineWaits::Reconnect);
   while (server.Metric("glyph_rejoins_total") < 1 && std::chrono::steady_clock::now() < deadline) client.Wait(0.1);
   EXPECT_EQ(server.Metric("glyph_rejoins_total"), 1) << "the host reopened and the library rejoined its seat";
   e2e::Json state = client.State();
@@ -53,10 +54,11 @@ TEST(OnlineTransport, SecretGoesInEveryHandshakeNeverInALogAndACutIsReopenedInto
 }
 
 TEST(OnlineTransport, ALoneClientPlaysAShortGameToItsEndOnTheEmbeddedServer) {
-  OnlineClient client("", 6);  // no --server: the game server runs inside the program
+  constexpr int GameSeconds = 6;
+  OnlineClient client("", GameSeconds);  // no --server: the game server runs inside the program
   ASSERT_TRUE(client.Running());
   ASSERT_TRUE(client.EnterStartRoom());
-  ASSERT_TRUE(client.WaitFor([](const e2e::Json& s) { return !s["game"].is_null(); }, 10))
+  ASSERT_TRUE(client.WaitFor([](const e2e::Json& s) { return !s["game"].is_null(); }, OnlineWaits::Match))
       << "the embedded server seats a bot well within the lobby's 15 s";
   // The clock runs out on the game screen, and the bot's plays came in live on the way.
   ASSERT_TRUE(client.WaitFor(
@@ -67,7 +69,7 @@ TEST(OnlineTransport, ALoneClientPlaysAShortGameToItsEndOnTheEmbeddedServer) {
           if (p["name"].get<std::string>().rfind("Bot_", 0) == 0 && p["score"].get<int>() > 0) return true;
         return false;
       },
-      15))
+      online::GameEndWait(client.State(), GameSeconds)))
       << client.State().dump();
   EXPECT_NE(client.Log().find("embedded server on 127.0.0.1:"), std::string::npos);
 }
