@@ -20,6 +20,7 @@ struct MyServerLimits {
   // Fixed sizes of the transport.
   static constexpr size_t WriteBufferBytes = 512;  // Beast's per-connection frame-building buffer
   static constexpr size_t ReadSlackBytes = 1024;   // read buffer room beyond a whole frame or header
+  static constexpr double HttpAnswerSeconds = 60;  // writing one HTTP answer (a file of /play/ or /content/)
 };
 
 // Times of a game, in seconds from "o_start:"; ExtraTime, OfferAnswer and Grace are the defaults of the

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/Files.h"
 #include "server/Limits.h"
 #include "server/Log.h"
 
@@ -68,6 +69,7 @@ struct GlyphServer::Impl {
   std::atomic<bool> stopping{false};
   std::string host;
   int port = 0;
+  std::string contentDir, webDir;   // the folders of /content/ and /play/
   std::optional<ssl::context> tls;  // set when the server speaks wss:// (--tls-cert, --tls-key)
   // Declared last: destroyed first, with every handler (and so every connection) it still holds.
   net::io_context ioc;
@@ -183,7 +185,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     std::string_view target(req.target().data(), req.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     if (websocket::is_upgrade(req)) {
-      if (path != "/") return Respond(http::status::not_found, "not found\n");
+      if (path != "/") return Respond(http::status::not_found, "not found\n", false);
       secret = target.size() > path.size() ? SessionOf(target.substr(path.size() + 1)) : "";
       if (secret.empty() && target.find("session=") != std::string_view::npos)
         ServerLog("conn from %s: malformed session secret ignored", peer.c_str());
@@ -199,18 +201,89 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       ws.async_accept(req, beast::bind_front_handler(&Session::OnUpgrade, shared_from_this()));
       return;
     }
-    if (req.method() != http::verb::get) return Respond(http::status::method_not_allowed, "GET only\n");
-    if (path == "/healthz") return Respond(http::status::ok, "ok\n");
-    if (path == "/metrics") return Respond(http::status::ok, server.hub->MetricsText());
-    Respond(http::status::not_found, "not found\n");
+    bool head = req.method() == http::verb::head;
+    if (req.method() != http::verb::get && !head)
+      return Respond(http::status::method_not_allowed, "GET or HEAD only\n", head);
+    if (path == "/healthz") return Respond(http::status::ok, "ok\n", head);
+    if (path == "/metrics")
+      return Respond(http::status::ok, server.hub->MetricsText(), head, "text/plain; version=0.0.4; charset=utf-8");
+    if (path == "/api/versions") return Respond(http::status::ok, server.opt.hub.versions, head);
+    if (path.substr(0, 9) == "/content/") return ServeFile(server.contentDir, path, 9, head);
+    if (path == "/play") return Redirect("/play/");
+    if (path.substr(0, 6) == "/play/") return ServeFile(server.webDir, path, 6, head);
+    Respond(http::status::not_found, "not found\n", head);
   }
 
-  void Respond(http::status status, std::string body) {
+  void Respond(http::status status, std::string body, bool head, const char* type = "text/plain; charset=utf-8") {
+    if (head) {
+      auto res = std::make_shared<http::response<http::empty_body>>(status, 11);
+      res->set(http::field::content_type, type);
+      res->content_length(body.size());
+      return Answer(res);
+    }
     auto res = std::make_shared<http::response<http::string_body>>(status, 11);
-    res->set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
-    res->set(http::field::connection, "close");
+    res->set(http::field::content_type, type);
     res->body() = std::move(body);
     res->prepare_payload();
+    Answer(res);
+  }
+
+  void Redirect(const std::string& to) {
+    auto res = std::make_shared<http::response<http::empty_body>>(http::status::moved_permanently, 11);
+    res->set(http::field::location, to);
+    res->content_length(0);
+    Answer(res);
+  }
+
+  // A file of one of the served folders; `prefix` is the length of the route's "/NAME/".
+  void ServeFile(const std::string& root, std::string_view path, size_t prefix, bool head) {
+    auto& req = parser->get();
+    auto field = [&req](http::field f) {
+      auto v = req[f];
+      return std::string_view(v.data(), v.size());
+    };
+    MyFileRequest fr{path.substr(prefix), field(http::field::if_none_match), field(http::field::if_modified_since),
+                     field(http::field::accept_encoding)};
+    MyFileAnswer a = StaticFiles::Answer(root, fr);
+    if (a.status == 301) return Redirect(std::string(path) + "/");
+    if (a.status != 200 && a.status != 304) {
+      const char* text = a.status == 403 ? "forbidden\n" : a.status == 400 ? "bad path\n" : "not found\n";
+      return Respond(http::status(a.status), text, head);
+    }
+    auto headers = [&a](auto& res) {
+      res.set(http::field::etag, a.etag);
+      res.set(http::field::last_modified, a.lastModified);
+      res.set(http::field::cache_control, a.cacheControl);
+      if (a.varies) res.set(http::field::vary, "Accept-Encoding");
+      if (res.result() == http::status::not_modified) return;
+      res.set(http::field::content_type, a.contentType);
+      res.set("X-Content-Type-Options", "nosniff");
+      if (!a.contentEncoding.empty()) res.set(http::field::content_encoding, a.contentEncoding);
+    };
+    if (a.status == 304 || head) {
+      auto res = std::make_shared<http::response<http::empty_body>>(http::status(a.status), 11);
+      headers(*res);
+      if (a.status == 200) res->content_length(a.size);
+      return Answer(res);
+    }
+    auto res = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+    headers(*res);
+    beast::file file;
+    file.native_handle(a.TakeFd());
+    beast::error_code ec;
+    res->body().reset(std::move(file), ec);
+    if (ec) return Respond(http::status::internal_server_error, "cannot read\n", false);
+    res->prepare_payload();
+    Answer(res);
+  }
+
+  // Every HTTP answer closes its connection.
+  template <class Response>
+  void Answer(std::shared_ptr<Response> res) {
+    res->set(http::field::connection, "close");
+    if (res->result() == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
+    // A large file on a slow link takes longer than the handshake's time-out allows.
+    beast::get_lowest_layer(ws).expires_after(Span(MyServerLimits::HttpAnswerSeconds));
     parser.reset();
     http::async_write(ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
       if constexpr (IsTls) {
@@ -435,6 +508,8 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
       return false;
     }
   }
+  s.contentDir = options.contentDir.empty() ? ServerOptions::DefaultContentDir() : options.contentDir;
+  s.webDir = options.webDir.empty() ? ServerOptions::DefaultWebDir() : options.webDir;
   s.hub = std::make_unique<MyHub>(*s.dict, options.hub);
   auto address = net::ip::make_address(options.bind, ec);
   if (ec) {
@@ -443,6 +518,7 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   }
   tcp::endpoint ep(address, (unsigned short)options.port);
   s.acceptor.open(ep.protocol(), ec);
+  // Reuse: a server started again right after a kill binds at once, despite the old connections in TIME_WAIT.
   if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(ep, ec);
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);

@@ -17,17 +17,24 @@ std::string ServerOptions::DefaultVersions() {
   return v + "," + v;
 }
 
-std::string ServerOptions::DefaultDictionary() {
+namespace {
+// `name` in the program's own folder when it is there, else `built` (where the build tree put it).
+std::string BesideProgram(const std::string& name, const char* built) {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     std::string dir(exe, size_t(n));
     dir = dir.substr(0, dir.rfind('/') + 1);
-    std::string path = dir + "glyph-words.txt";
+    std::string path = dir + name;
     if (access(path.c_str(), R_OK) == 0) return path;
   }
-  return GLYPH_DEFAULT_WORDS;
+  return built;
 }
+}  // namespace
+
+std::string ServerOptions::DefaultDictionary() { return BesideProgram("glyph-words.txt", GLYPH_DEFAULT_WORDS); }
+std::string ServerOptions::DefaultContentDir() { return BesideProgram("content", GLYPH_DEFAULT_CONTENT); }
+std::string ServerOptions::DefaultWebDir() { return BesideProgram("../web/site", GLYPH_DEFAULT_WEB); }
 
 std::string ServerOptions::Usage() {
   return "usage: glyph-server [--bind HOST] [--port N] [--dict FILE] [--bot-wait SECONDS] [--game-seconds N]\n"
@@ -37,7 +44,7 @@ std::string ServerOptions::Usage() {
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
          "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
          "                    [--overload-lag-ms N] [--max-header-bytes N] [--log-level info|debug]\n"
-         "                    [--tls-cert FILE --tls-key FILE]\n";
+         "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n";
 }
 
 static bool Number(const std::string& s, double lo, double hi, double& out) {
@@ -114,6 +121,10 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
       o.tlsCert = v;
     } else if (flag == "--tls-key") {
       o.tlsKey = v;
+    } else if (flag == "--content-dir") {
+      o.contentDir = v;
+    } else if (flag == "--web-dir") {
+      o.webDir = v;
     } else if (flag == "--threads") {
       if (!whole(1, 256)) return false;
       o.threads = int(d);

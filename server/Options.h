@@ -13,6 +13,8 @@ struct MyServerOptions {
   int threads = 4;                 // --threads
   std::string tlsCert, tlsKey;     // --tls-cert FILE, --tls-key FILE (PEM): wss:// on the port; both or neither
   std::string logLevel = "info";   // --log-level info|debug (debug adds a line per play)
+  std::string contentDir;          // --content-dir DIR: served at /content/ ("": the folder built with the server)
+  std::string webDir;              // --web-dir DIR: the browser build, served at /play/ ("": the build's web/site)
   MyHubOptions hub;                // --bot-wait, --game-seconds, --extra-seconds, --seed, --versions
   MyServerLimits limits;           // one flag per limit (Limits.h)
 };
@@ -26,4 +28,8 @@ class ServerOptions {
   static std::string DefaultVersions();
   // The word list built with the server: next to the program, else where the build wrote it.
   static std::string DefaultDictionary();
+  // The content folder built with the server (next to the program, else where the build wrote it).
+  static std::string DefaultContentDir();
+  // The browser build: web/site beside the program's folder, else the build tree's.
+  static std::string DefaultWebDir();
 };

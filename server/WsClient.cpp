@@ -235,9 +235,13 @@ void MyWsClient::Close() {
 }
 
 std::string MyWsClient::HttpGet(const std::string& host, int port, const std::string& path, int timeoutMs) {
+  return HttpExchange(host, port, "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n",
+                      timeoutMs);
+}
+
+std::string MyWsClient::HttpExchange(const std::string& host, int port, const std::string& req, int timeoutMs) {
   int fd = Dial(host, port, timeoutMs, "");
   if (fd < 0) return "";
-  std::string req = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
   send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string out;
   long long until = NowMs() + timeoutMs;

@@ -41,8 +41,10 @@ class MyWsClient {
   bool IsOpen() const { return fd >= 0; }
   int receiveBuffer = 0;  // SO_RCVBUF for the next Connect (0: the system's), to play a slow reader
   int Fd() const { return fd; }
-  // The status line and headers answered to a plain HTTP GET (for /healthz and /metrics).
+  // The whole answer (status line, headers, body) to a plain HTTP GET (for /healthz and /metrics).
   static std::string HttpGet(const std::string& host, int port, const std::string& path, int timeoutMs = 3000);
+  // Sends a whole request as given and returns everything answered until the server closes.
+  static std::string HttpExchange(const std::string& host, int port, const std::string& request, int timeoutMs = 3000);
 
  private:
   [[nodiscard]] bool WriteAll(const std::string& bytes);
