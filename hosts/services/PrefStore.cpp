@@ -125,7 +125,7 @@ bool PrefStore::OpenFile(const std::string& path, std::string* error, int* code)
 bool PrefStore::IsSound(std::string* reason) {
   sqlite3_stmt* q = nullptr;
   std::string answer;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &q, nullptr);
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &q, nullptr);
   while (rc == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW) {
     const auto* t = sqlite3_column_text(q, 0);
     if (!answer.empty()) answer += "; ";
