@@ -249,6 +249,7 @@ bool PrefStore::Write(const std::string& key, Type type, const std::string& valu
   Entry e{key, type, value};
   if (!kept_.empty() || !db_) {
     // Behind the writes already kept, so the store never sees them out of order.
+    if (!db_) eng::log("prefs write of %s kept: no store", key.c_str());
     Keep(std::move(e));
     RetryKept();
     return kept_.empty();
