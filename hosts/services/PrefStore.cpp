@@ -91,7 +91,7 @@ void PrefStore::Shut() {
 
 void PrefStore::Close() {
   if (!kept_.empty() && db_) {
-    sqlite3_busy_timeout(db_, ExitBusyWaitMs);
+    sqlite3_busy_timeout(db_, LongBusyWaitMs);
     static_cast<void>(Flush());
   }
   if (!kept_.empty()) eng::log("prefs %zu kept writes could not be stored before the store closed", kept_.size());
@@ -109,8 +109,9 @@ bool PrefStore::OpenFile(const std::string& path, std::string* error, int* code)
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK)
     return fail("open");
-  // Short, because writes come from the main thread: a refused write is kept and retried instead.
-  sqlite3_busy_timeout(db_, BusyWaitMs);
+  // Opening may wait a while for another holder (the store cannot be opened later); the writes that
+  // come after, from the main thread, wait briefly: a refused one is kept and retried instead.
+  sqlite3_busy_timeout(db_, LongBusyWaitMs);
   if (sqlite3_exec(db_, Setup, nullptr, nullptr, nullptr) != SQLITE_OK) return fail("set-up");
   if (sqlite3_prepare_v2(db_, "SELECT type, value FROM prefs WHERE key = ?1", -1, &read_, nullptr) != SQLITE_OK)
     return fail("prepare read");
@@ -157,6 +158,7 @@ bool PrefStore::Open(const std::string& path, std::string* error) {
     if (error) *error = why;
     return false;
   }
+  sqlite3_busy_timeout(db_, BusyWaitMs);
   if (!kept_.empty()) static_cast<void>(Flush());
   return true;
 }

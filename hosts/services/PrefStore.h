@@ -27,13 +27,13 @@ class PrefStore {
   struct Recovery {
     bool happened = false;
     std::string reason;   // what was wrong with it
-    std::string keptAs;   // where the damaged file now is ("" when it could not be moved)
+    std::string keptAs;   // where the damaged file now is
     size_t salvaged = 0;  // rows carried into the fresh store
   };
 
   // --- limits
   static constexpr int BusyWaitMs = 50;                         // the longest one attempt waits for another holder
-  static constexpr int ExitBusyWaitMs = 2000;                   // the last attempt, when the store closes
+  static constexpr int LongBusyWaitMs = 2000;                   // opening, and the last attempt when the store closes
   static constexpr std::chrono::milliseconds RetryEvery{1000};  // kept writes are tried again this often
 
   PrefStore() = default;
@@ -44,7 +44,7 @@ class PrefStore {
   // Opens (creating, or recovering a damaged file); false with a reason in *error when it cannot be used.
   [[nodiscard]] bool Open(const std::string& path, std::string* error);
   bool IsOpen() const { return db_ != nullptr; }
-  // Tries the kept writes once more (waiting up to ExitBusyWaitMs), then closes; what is still kept is logged.
+  // Tries the kept writes once more (waiting up to LongBusyWaitMs), then closes; what is still kept is logged.
   void Close();
   const Recovery& LastRecovery() const { return recovery_; }
 
