@@ -1,6 +1,8 @@
 #include "economy/MyLevel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/Log.h"
@@ -123,6 +125,12 @@ void MyLevel::GetBalance(BalanceType type) {
     SetBalance(type, BalanceDefault(type));
     return;
   }
+  if (value < 0) {
+    // Only a damaged store holds one: every write clamps at 0, so the balance starts again from there.
+    eng::log("balance %s stored as %d, read as 0", GetBalancePrefName(type).c_str(), value);
+    SetBalance(type, 0);
+    return;
+  }
   Balances[type] = value;
 }
 
@@ -143,9 +151,9 @@ void MyLevel::IncrBalance(BalanceType type, int delta) {
 int MyLevel::AddBalance(BalanceType type, int delta) {
   GetBalance(type);
   if (delta == 0) return Balances[type];
-  // Widen before adding: a large credit on a large balance must not wrap into a negative one.
-  long long sum = static_cast<long long>(Balances[type]) + delta;
-  if (sum > INT32_MAX) sum = INT32_MAX;
+  // Widen before adding: a large credit on a large balance must not wrap into a negative one, nor a
+  // large fee into a positive one.
+  long long sum = std::clamp<long long>(static_cast<long long>(Balances[type]) + delta, 0, INT32_MAX);
   SetBalance(type, static_cast<int>(sum));
   return Balances[type];
 }

@@ -26,8 +26,9 @@ void VexelUtil::InitStrings() {
   for (const std::string& line : split(content, '\n')) {
     std::vector<std::string> parts = split(line, '=');
     // A line without "=" gives one piece; a line ending right after "=" gives one piece too, because a
-    // separator at the end adds no empty last piece: both are ignored. An empty key ("=text") is kept.
-    if (parts.size() >= 2 && !parts[1].empty()) MyStrings[parts[0]] = CheckText(parts[1]);
+    // separator at the end adds no empty last piece: both are ignored. "key==" gives two pieces, the
+    // second empty, and stores an empty text. An empty key ("=text") is kept.
+    if (parts.size() >= 2) MyStrings[parts[0]] = CheckText(parts[1]);
   }
 }
 

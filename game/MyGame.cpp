@@ -1,7 +1,6 @@
 #include "game/MyGame.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -33,16 +32,18 @@ MyStat::MyStat(const std::string& name_, int value_, int best_)
     : name(name_), value(value_), best(best_), isNewRecord(value_ > best_) {}
 
 int MyGame::ReadDecimal(const std::string& field) {
-  // Server fields are plain decimals; anything else (empty, trailing junk, out of range) reads as 0
-  // rather than as a prefix of itself.
-  if (field.empty() || field.size() > 12) return 0;
-  const char* begin = field.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(begin, &end, 10);
-  if (end == begin || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
-  if (field[0] == ' ' || field[0] == '\t' || field[0] == '+') return 0;
-  return static_cast<int>(v);
+  // The server and the peers write and read numbers the way atoi does, so a field such as "2\n" or
+  // "12\r" must read as 2 or 12, not as nothing: blanks, a sign, the digits, the rest ignored. Past the
+  // ends of int atoi has no defined answer; these saturate at the ends instead.
+  size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) i++;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  constexpr long long Limit = static_cast<long long>(INT_MAX) + 1;
+  long long v = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; i++) v = std::min(Limit, v * 10 + (field[i] - '0'));
+  if (negative) v = -v;
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 MyGame::MyGame(const std::string& roomId_, const std::string& gameId_, const std::string& letters_,

@@ -134,7 +134,7 @@ class MyGame {
   static MyColor GetLevelColor(int level);
 
   // --- helpers for records
-  static int ReadDecimal(const std::string& field);  // 0 unless the whole field is a decimal int
+  static int ReadDecimal(const std::string& field);  // a number of a message, read as atoi reads it
   static std::string PraiseFor(int score);
 
   std::string roomId;

@@ -17,7 +17,7 @@ int LobbyMessages::LocalVersion(const std::string& version) {
   return MyGame::ReadDecimal(digits);
 }
 
-// Fields that are not plain decimals read as 0, so a malformed greeting never asks for an update.
+// A field without digits reads as 0, so a malformed greeting never asks for an update.
 int LobbyMessages::ServerVersion(const std::string& greeting, bool ios) {
   if (!Connection::HasPrefix(greeting, Connection::Greeting)) return 0;
   std::vector<std::string> fields = VexelUtil::split(greeting.substr(std::strlen(Connection::Greeting)), ',');

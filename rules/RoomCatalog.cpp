@@ -6,8 +6,7 @@ std::vector<MyRoom*> MyRoomsAll;
 std::map<std::string, MyRoom*> MyRooms;
 
 namespace {
-// The rooms themselves; the public lists hold plain pointers into this store so a rebuild frees the
-// old ones instead of leaking them.
+// The rooms themselves, made once; the public lists hold plain pointers into this store.
 std::vector<std::unique_ptr<MyRoom>> RoomStore;
 
 // XP per game, multiplied by the room's factor.
@@ -86,14 +85,21 @@ const std::vector<MyRoom>& RoomManager::Catalog() {
 }
 
 void RoomManager::Init() {
+  // A game may still point at its room (a test's, or one whose screen outlives a restart of the
+  // launch), so the rooms are made once and a later call only sets them back to the catalog's values.
+  const std::vector<MyRoom>& catalog = Catalog();
+  if (RoomStore.size() != catalog.size()) {
+    RoomStore.clear();
+    for (const MyRoom& room : catalog) RoomStore.push_back(std::make_unique<MyRoom>(room));
+  } else {
+    for (size_t i = 0; i < catalog.size(); i++) *RoomStore[i] = catalog[i];
+  }
   MyRoomsAll.clear();
   MyRooms.clear();
-  RoomStore.clear();
-  for (const MyRoom& room : Catalog()) {
-    RoomStore.push_back(std::make_unique<MyRoom>(room));
-    MyRoomsAll.push_back(RoomStore.back().get());
+  for (const auto& room : RoomStore) {
+    MyRoomsAll.push_back(room.get());
+    MyRooms[room->id] = room.get();
   }
-  for (MyRoom* room : MyRoomsAll) MyRooms[room->id] = room;
 }
 
 MyRoom* RoomManager::Find(const std::string& id) {

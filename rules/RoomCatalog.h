@@ -60,7 +60,7 @@ extern std::map<std::string, MyRoom*> MyRooms;
 // Builds and reads the catalog.
 class RoomManager {
  public:
-  // (Re)builds the ten rooms; earlier rooms are freed, so pointers into an older catalog go stale.
+  // Builds the ten rooms; a later call sets them back to the catalog, and pointers to them stay good.
   static void Init();
   // The same ten rooms as constant records, xpFactor set, built once on first use and safe to read
   // from any thread: for code off the main thread (the server), which must not touch the globals.

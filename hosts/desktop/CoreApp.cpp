@@ -215,6 +215,13 @@ float ScreenInches(const HostOptions& o, float density) {
   return std::hypot(float(o.width), float(o.height)) / (160.0f * density);
 }
 
+// One kind of JSON value to the other through its text. A stored text need not be UTF-8, so the
+// writer replaces what is not (U+FFFD) rather than throwing.
+template <class To, class From>
+To Convert(const From& value) {
+  return To::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), nullptr, false);
+}
+
 // nlohmann::json -> the driver's ordered answer, without the "ok" the driver adds itself.
 bool Answer(const nlohmann::json& in, Json* answer, std::string* error) {
   if (!in.value("ok", false)) {
@@ -222,7 +229,7 @@ bool Answer(const nlohmann::json& in, Json* answer, std::string* error) {
     return false;
   }
   for (auto it = in.begin(); it != in.end(); ++it)
-    if (it.key() != "ok") (*answer)[it.key()] = Json::parse(it.value().dump());
+    if (it.key() != "ok") (*answer)[it.key()] = Convert<Json>(it.value());
   return true;
 }
 
@@ -236,7 +243,7 @@ DriverRegistration callsCommand("calls", [](const Json&, Host&, Json* answer, st
   return Answer(CoreDriver::Calls(Bridge), answer, error);
 });
 DriverRegistration callbackCommand("callback", [](const Json& command, Host&, Json* answer, std::string* error) {
-  return Answer(CoreDriver::Callback(nlohmann::json::parse(command.dump())), answer, error);
+  return Answer(CoreDriver::Callback(Convert<nlohmann::json>(command)), answer, error);
 });
 
 }  // namespace
@@ -292,7 +299,9 @@ void StartApp(const HostOptions& options) {
 }
 
 void FrameApp() {
-  if (!DemoMode) Overlay.Frame();
+  if (DemoMode) return;
+  Overlay.Frame();
+  Bridge.Tick();
 }
 
 void PauseApp() {

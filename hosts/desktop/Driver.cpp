@@ -1,5 +1,6 @@
 #include "hosts/desktop/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -127,6 +128,31 @@ const DriverRegistration kQuit("quit", [](const Json&, Host& h, Json*, std::stri
   return true;
 });
 
+// How deep the arrays and objects of a line nest, counted up to `limit` + 1: the JSON library reads
+// and writes values recursively, so a line nested thousands deep would overflow the stack.
+size_t NestingDepth(const std::string& line, size_t limit) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : line) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) break;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 std::string Failure(const std::string& error) {
   return Json{{"ok", false}, {"error", error}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -136,6 +162,8 @@ std::string Failure(const std::string& error) {
 std::string DriverAnswer(const std::string& line, Host& host) {
   if (line.size() > MaxCommandBytes)
     return Failure("command longer than " + std::to_string(MaxCommandBytes) + " bytes");
+  if (NestingDepth(line, MaxCommandDepth) > MaxCommandDepth)
+    return Failure("command nested deeper than " + std::to_string(MaxCommandDepth));
   Json command = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (command.is_discarded()) return Failure("not JSON");
   if (!command.is_object()) return Failure("a command must be a JSON object");

@@ -14,6 +14,7 @@ class Host;
 
 // --- limits
 constexpr size_t MaxCommandBytes = 1u << 20;     // longer lines are refused
+constexpr size_t MaxCommandDepth = 64;           // arrays and objects nested deeper are refused
 constexpr long MaxFramesPerCommand = 60L * 600;  // ten minutes of frames
 constexpr size_t MaxDragPoints = 10000;
 

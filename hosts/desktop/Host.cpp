@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "engine/Clock.h"
@@ -17,6 +18,13 @@
 namespace desktop {
 
 Host::~Host() { Close(); }
+
+void Host::ShowStartError(const HostOptions& options, const std::string& text) {
+  std::fprintf(stderr, "glyph-raiders: %s\n", text.c_str());
+  if (options.headless || options.driver) return;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Glyph Raiders", text.c_str(), nullptr) != 0)
+    eng::log("host could not show a message box: %s", SDL_GetError());
+}
 
 bool Host::Open(std::string* error) {
   if (options_.headless) {

@@ -23,6 +23,10 @@ class Host {
   explicit Host(const HostOptions& options) : options_(options) {}
   ~Host();
 
+  // Says why the program cannot start: on standard error, and in a message box when it would have a
+  // window (not headless, not driven).
+  static void ShowStartError(const HostOptions& options, const std::string& text);
+
   // --- life cycle
   [[nodiscard]] bool Open(std::string* error);  // window or headless context, renderer, director, clock
   void Close();

@@ -8,6 +8,7 @@
 #include "hosts/desktop/Driver.h"
 #include "hosts/desktop/Host.h"
 #include "hosts/desktop/Options.h"
+#include "hosts/services/FolderLock.h"
 
 #ifndef GLYPH_ASSET_DIR
 #define GLYPH_ASSET_DIR "assets"
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
   if (options.dataDir.empty()) options.dataDir = desktop::DefaultDataDir();
   if (!desktop::MakeDirs(options.dataDir)) {
     std::fprintf(stderr, "glyph-raiders: cannot create the data folder %s\n", options.dataDir.c_str());
+    return 1;
+  }
+  // One running game per data folder: a second one would fight the first over its preference store.
+  FolderLock lock;
+  if (!lock.Acquire(options.dataDir, &error)) {
+    desktop::Host::ShowStartError(options, error);
     return 1;
   }
   desktop::Host host(options);

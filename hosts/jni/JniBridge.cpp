@@ -42,6 +42,7 @@ class StaticCall {
     }
     if (cache) *cache = method_;
   }
+  // The arguments already converted are released even when a later one failed and the call was skipped.
   ~StaticCall() {
     if (!env_) return;
     for (jobject o : locals_) env_->DeleteLocalRef(o);
@@ -51,10 +52,10 @@ class StaticCall {
 
   StaticCall& Str(const std::string& s) {
     jvalue v{};
-    if (env_) {
+    if (env_ && !skipped_) {
       v.l = jnihost::ToJava(env_, s);
       if (!v.l)
-        env_ = nullptr;  // out of memory: skip the call
+        skipped_ = true;  // out of memory: skip the call
       else
         locals_.push_back(v.l);
     }
@@ -81,12 +82,12 @@ class StaticCall {
   }
 
   void Void() {
-    if (!env_) return;
+    if (!env_ || skipped_) return;
     env_->CallStaticVoidMethodA(cls_, method_, args_.data());
     jnihost::ClearException(env_, name_);
   }
   std::string AsString(const std::string& def) {
-    if (!env_) return def;
+    if (!env_ || skipped_) return def;
     auto s = static_cast<jstring>(env_->CallStaticObjectMethodA(cls_, method_, args_.data()));
     if (jnihost::ClearException(env_, name_)) return def;
     if (!s) return def;
@@ -95,17 +96,17 @@ class StaticCall {
     return out;
   }
   int AsInt(int def) {
-    if (!env_) return def;
+    if (!env_ || skipped_) return def;
     jint r = env_->CallStaticIntMethodA(cls_, method_, args_.data());
     return jnihost::ClearException(env_, name_) ? def : r;
   }
   bool AsBool(bool def) {
-    if (!env_) return def;
+    if (!env_ || skipped_) return def;
     jboolean r = env_->CallStaticBooleanMethodA(cls_, method_, args_.data());
     return jnihost::ClearException(env_, name_) ? def : r == JNI_TRUE;
   }
   float AsFloat(float def) {
-    if (!env_) return def;
+    if (!env_ || skipped_) return def;
     jfloat r = env_->CallStaticFloatMethodA(cls_, method_, args_.data());
     return jnihost::ClearException(env_, name_) ? def : r;
   }
@@ -117,6 +118,7 @@ class StaticCall {
   jmethodID method_ = nullptr;
   std::vector<jvalue> args_;
   std::vector<jobject> locals_;
+  bool skipped_ = false;  // an argument could not be converted
 };
 
 constexpr const char* kVoid = "()V";

@@ -1,5 +1,9 @@
 #include "hosts/services/CoreDriver.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "economy/MyLevel.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
@@ -60,6 +64,31 @@ const char* TypeName(PrefStore::Type t) {
   }
   return "?";
 }
+// A stored value as JSON: a number or a bool as such; the stored text itself where a number or bool
+// is due but the text is none (a damaged or hand-edited store), so the reader sees what is there.
+json PrefValue(const PrefStore::Entry& e) {
+  const char* text = e.value.c_str();
+  char* end = nullptr;
+  errno = 0;
+  switch (e.type) {
+    case PrefStore::Type::Int: {
+      long long n = std::strtoll(text, &end, 10);
+      if (end != text && *end == '\0' && errno == 0) return n;
+      break;
+    }
+    case PrefStore::Type::Float: {
+      double d = std::strtod(text, &end);
+      if (end != text && *end == '\0' && std::isfinite(d)) return d;
+      break;
+    }
+    case PrefStore::Type::Bool:
+      if (e.value == "true" || e.value == "false") return e.value == "true";
+      break;
+    case PrefStore::Type::String:
+      break;
+  }
+  return e.value;
+}
 }  // namespace
 
 json CoreDriver::State() {
@@ -86,22 +115,7 @@ json CoreDriver::Prefs(DesktopBridge& bridge) {
       prefs[e.key] = {{"type", TypeName(e.type)}, {"value", "(hidden)"}};
       continue;
     }
-    json value;
-    switch (e.type) {
-      case PrefStore::Type::Int:
-        value = std::stoll(e.value);
-        break;
-      case PrefStore::Type::Bool:
-        value = e.value == "true";
-        break;
-      case PrefStore::Type::Float:
-        value = std::stod(e.value);
-        break;
-      default:
-        value = e.value;
-        break;
-    }
-    prefs[e.key] = {{"type", TypeName(e.type)}, {"value", value}};
+    prefs[e.key] = {{"type", TypeName(e.type)}, {"value", PrefValue(e)}};
   }
   return {{"ok", true}, {"prefs", prefs}};
 }

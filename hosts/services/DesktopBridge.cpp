@@ -42,6 +42,12 @@ bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, s
   std::string storeError;
   bool stored = prefs_.Open((fs::path(options.dataDir) / "prefs.sqlite").string(), &storeError);
   if (!stored && error) *error = storeError;
+  if (prefs_.LastRecovery().happened) {
+    const PrefStore::Recovery& r = prefs_.LastRecovery();
+    eng::log("host preference store recovered: %zu rows salvaged, the damaged one kept as %s", r.salvaged,
+             r.keptAs.c_str());
+    Analytics("event", StoreRecoveredEvent);
+  }
   if (options.fakeHost) return stored;
   // Without a store there is no secret to keep: the game still connects, without one.
   MySocketSettings socket = options.socket;

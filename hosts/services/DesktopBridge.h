@@ -53,6 +53,10 @@ class DesktopBridge final : public RecordingBridge {
   [[nodiscard]] bool SetServerUrl(const std::string& url, std::string* error);
   // Stops the socket service (before the program ends); the destructor does it too.
   void Close();
+  // Once a frame, on the main thread: retries the preference writes the store had to keep.
+  void Tick() { prefs_.RetryKept(); }
+  // The analytics event a damaged preference store that was recovered reports.
+  static constexpr const char* StoreRecoveredEvent = "prefs_store_recovered";
   // The sandbox store's price report ("qb."-prefixed ids), through the billing callback. Not in fake mode.
   void ReportPrices();
   PrefStore& Prefs() { return prefs_; }

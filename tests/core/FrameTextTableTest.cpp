@@ -36,6 +36,8 @@ TEST_F(FrameTextTable, EntryRules) {
       "msg_ok=OK\n"
       "two=first=second\n"
       "empty=\n"
+      "blank==\n"
+      "blank_tail==dropped\n"
       "no equals sign\n"
       "\n"
       "dup=old\n"
@@ -52,6 +54,8 @@ TEST_F(FrameTextTable, EntryRules) {
   const std::map<std::string, std::string> want = {
       {"msg_ok", "OK"},
       {"two", "first"},
+      {"blank", ""},  // an empty text between the first and second "="
+      {"blank_tail", ""},
       {"dup", "new"},
       {" spaced key ", " kept as is "},
       {"Case", "Upper"},

@@ -8,6 +8,7 @@
 #include "engine/Clock.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
+#include "net/LobbyMessages.h"
 #include "rules/RoomCatalog.h"
 #include "tests/core/FakeHost.h"
 
@@ -84,13 +85,14 @@ TEST_F(GameModel, DescriptionBuildsBoardWordsPoolsAndPlayers) {
 
 TEST_F(GameModel, MalformedWordAndPlayerRecordsAreSkipped) {
   // Too few fields; a path with separators or characters outside the alphabet; a square past the
-  // board; a score that is no number (reads 0); a later record of the same word replacing the earlier.
+  // board; scores read as atoi reads them ("x" 0, "12ab" 12); a later record of the same word replacing
+  // the earlier.
   MyGame* g = Make("FJO~F:J`5~F,O`5~F^O`5~F J`5~ZZ`5~FJ`x~FJ`12ab~~`~FJO`8",
                    "0`Me`3~1`Few`2~2`Bad`lvl`f3~`~7`Hostile:,^`x`m1", 0);
   ASSERT_EQ(g->allWords.size(), 3u);
   EXPECT_EQ(g->wordMap.size(), 2u);
   EXPECT_EQ(g->wordMap.count(""), 0u);
-  EXPECT_EQ(g->wordMap.at("NE")->score, 0);   // "x" and "12ab" both read as 0
+  EXPECT_EQ(g->wordMap.at("NE")->score, 12);  // "12ab", the later of "x" and "12ab"
   EXPECT_EQ(g->wordMap.at("NET")->score, 8);  // the later record wins the map
   EXPECT_EQ(g->allWords[2]->score, 8);
   // Records of three fields are skipped (so no local player); a level "lvl" reads 0; a later
@@ -285,20 +287,53 @@ TEST_F(GameModel, JoinPlayAndScoreRecordsCheckGameAndFields) {
   EXPECT_EQ(g->position, 1);
 }
 
-TEST_F(GameModel, ReadDecimalTakesWholeDecimalsOnly) {
+TEST_F(GameModel, ReadDecimalReadsFieldsAsAtoiDoes) {
   const std::pair<const char*, int> cases[] = {{"0", 0},
                                                {"42", 42},
                                                {"-7", -7},
+                                               {"+5", 5},
+                                               {" 5", 5},
+                                               {"\t\n\v\f\r 9", 9},
+                                               {"2\n", 2},  // a trailing byte of the framing
+                                               {"12\r", 12},
+                                               {"12ab", 12},
+                                               {"007", 7},
                                                {"", 0},
                                                {"x", 0},
-                                               {"12ab", 0},
-                                               {" 5", 0},
-                                               {"+5", 0},
+                                               {"-", 0},
+                                               {"+-3", 0},
+                                               {"- 3", 0},
+                                               {"\xa0"
+                                                "5",
+                                                0},  // only the C locale's blanks
                                                {"2147483647", 2147483647},
-                                               {"2147483648", 0},
-                                               {"99999999999999999999", 0},
-                                               {"-", 0}};
+                                               {"-2147483648", INT_MIN},
+                                               {"2147483648", INT_MAX},  // saturates
+                                               {"-99999999999999999999", INT_MIN},
+                                               {"99999999999999999999", INT_MAX}};
   for (auto [text, value] : cases) EXPECT_EQ(MyGame::ReadDecimal(text), value) << "'" << text << "'";
+}
+
+// The framing may leave a byte after a number ("2\n"): the local player must still find itself.
+TEST_F(GameModel, NumbersWithATrailingByteStillNameThePlayerAndTheScores) {
+  MyGame* g = LobbyMessages::GameFromJoinedRoom(
+      "1", "joined_room:1_1^WINLDNSOZERQKMTP^0000000000000000^FJO`3\r^0`Bo`3 `m3~2`Ann`4\r`f2^2\n");
+  ASSERT_NE(g, nullptr);
+  MyGame::SetCurrent(g);
+  EXPECT_EQ(MyPlayerId, 2);
+  ASSERT_NE(g->myPlayer, nullptr);
+  EXPECT_EQ(g->myPlayer->name, "Ann");
+  EXPECT_EQ(g->myPlayer->level, 4);
+  ASSERT_NE(g->opponent, nullptr);
+  EXPECT_EQ(g->opponent->level, 3);
+  ASSERT_EQ(g->wordMap.count("NET"), 1u);
+  EXPECT_EQ(g->wordMap["NET"]->score, 3);
+  EXPECT_EQ(g->HandleOPlay("1_1`0\r`NET`3`3\n"), 3);
+  EXPECT_EQ(g->opponent->score, 3);
+  g->UpdateScores("0` 7\r~2`12\r\n");
+  EXPECT_EQ(g->opponent->score, 7);
+  EXPECT_EQ(g->myPlayer->score, 12);
+  EXPECT_EQ(g->position, 1);
 }
 
 TEST_F(GameModel, ClockRunsOnTheEngineClock) {

@@ -1,4 +1,7 @@
 // The native callbacks: what each stores and posts, and callbacks with malformed arguments.
+#include <functional>
+#include <set>
+
 #include "economy/MyLevel.h"
 #include "host/HostCallbacks.h"
 #include "tests/core/FrameTestSupport.h"
@@ -22,43 +25,82 @@ struct Seen {
   ~Seen() { eng::NotificationCenter::getInstance()->removeAllObservers(this); }
 };
 
-const std::vector<std::string> AllEvents = {"socket_msg",       "dialog_ok",       "keyboard_text_changed",
-                                            "keyboard_closed",  "edittext_closed", "grabbed_photo",
-                                            "on_download_file", "my_event",        "onResume",
-                                            "onPause"};
+const std::vector<std::string> AllEvents = {"socket_msg",       "dialog_ok",        "keyboard_text_changed",
+                                            "keyboard_closed",  "edittext_closed",  "grabbed_photo",
+                                            "on_download_file", "my_event",         "onResume",
+                                            "onPause",          "purchase_changed", "failed_purchase"};
 
-TEST_F(HostCallbacksTest, EachCallbackStoresItsTextAndPostsItsEvent) {
+// Every callback the host may call, called by its name: what it stores and what it posts (a handed-over
+// notification arrives on the next frame, so each call is followed by one).
+TEST_F(HostCallbacksTest, EachCallbackCalledByNameStoresItsTextAndPostsItsEvent) {
+  using Events = std::vector<std::pair<std::string, std::string>>;
   struct Row {
     const char* name;
     std::vector<std::string> args;
-    const char* event;
-    const char* payload;
-    const std::string* global;  // the global that must hold args[0], or nullptr
+    Events events;
+    const std::string* global;    // the global that must hold args[0], or nullptr
+    std::function<void()> check;  // what else the call must have changed, or nothing
   } rows[] = {
-      {"SocketMsg", {"o_chat:hi`~^,:"}, "socket_msg", "o_chat:hi`~^,:", nullptr},
-      {"DialogOK", {"Zo\xc3\xab\xf0\x9f\x98\x80"}, "dialog_ok", "", &StrKeyboardText},
-      {"KeyboardTextChanged", {"typed"}, "keyboard_text_changed", "", &StrKeyboardText},
-      {"KeyboardClosed", {}, "keyboard_closed", "", nullptr},
-      {"EditTextClosed", {}, "edittext_closed", "", nullptr},
-      {"GrabbedPhotoCallback", {"/sd/p.jpg"}, "grabbed_photo", "", &GotPhotoPath},
-      {"OnDownloadFile", {"host text"}, "on_download_file", "host text", nullptr},
-      {"PostNotification", {"my_event", "payload", "false"}, "my_event", "payload", nullptr},
-      {"CPlusOnResume", {}, "onResume", "", nullptr},
-      {"CPlusOnPause", {}, "onPause", "", nullptr},
+      {"SocketMsg", {"o_chat:hi`~^,:"}, {{"socket_msg", "o_chat:hi`~^,:"}}, nullptr, {}},
+      {"DialogOK", {"Zo\xc3\xab\xf0\x9f\x98\x80"}, {{"dialog_ok", ""}}, &StrKeyboardText, {}},
+      {"KeyboardTextChanged", {"typed"}, {{"keyboard_text_changed", ""}}, &StrKeyboardText, {}},
+      {"KeyboardClosed", {}, {{"keyboard_closed", ""}}, nullptr, {}},
+      {"EditTextClosed", {}, {{"edittext_closed", ""}}, nullptr, {}},
+      {"GrabbedPhotoCallback", {"/sd/p.jpg"}, {{"grabbed_photo", ""}}, &GotPhotoPath, {}},
+      {"OnDownloadFile", {"host text"}, {{"on_download_file", "host text"}}, nullptr, {}},
+      {"DownloadFileResult",
+       {"http://store.test/pics/a.png", "/data/a.png", "true", "unused"},
+       {{"on_download_file", "pics/a.png|/data/a.png|S"}},
+       nullptr,
+       {}},
+      {"PostNotification", {"my_event", "payload", "false"}, {{"my_event", "payload"}}, nullptr, {}},
+      {"PostNotification", {"my_event", "later", "true"}, {{"my_event", "later"}}, nullptr, {}},
+      {"CPlusOnResume", {}, {{"onResume", ""}}, nullptr, {}},
+      {"CPlusOnPause", {}, {{"onPause", ""}}, nullptr, {}},
+      {"jniInit",
+       {"21", "2.0", "1.5", "9.7", "/d"},
+       {},
+       nullptr,
+       [] {
+         EXPECT_EQ(AndroidSDK, 21);
+         EXPECT_EQ(VersionLocal, "2.0");
+         EXPECT_FLOAT_EQ(Density, 1.5f);
+         EXPECT_FLOAT_EQ(DeviceSize, 9.7f);
+         EXPECT_EQ(MainFolder, "/d");
+       }},
+      {"IABInfo",
+       {"qb.frame_test_sku`$1.99"},
+       {},
+       nullptr,
+       [] { EXPECT_EQ(IABPriceServer["frame_test_sku"], "$1.99"); }},
+      {"IABCallback",
+       {"Error"},
+       {{"purchase_changed", ""}, {"purchase_changed", ""}, {"failed_purchase", ""}},
+       nullptr,
+       [] { EXPECT_FALSE(IsPurchaseOn); }},
   };
+  AWS_S3 = "http://store.test/";
+  IABPriceServer.clear();
+  IsPurchaseOn = true;
+  std::set<std::string> called;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Seen seen;
     seen.Observe(AllEvents);
     std::string error;
     ASSERT_TRUE(HostCallbacks::CallByName(r.name, r.args, &error)) << error;
-    ASSERT_EQ(seen.events.size(), 1u);
-    EXPECT_EQ(seen.events[0].first, r.event);
-    EXPECT_EQ(seen.events[0].second, r.payload);
+    Frames(1);
+    EXPECT_EQ(seen.events, r.events);
     if (r.global) {
       EXPECT_EQ(*r.global, r.args[0]);
     }
+    if (r.check) r.check();
+    called.insert(r.name);
   }
+  IABPriceServer.clear();
+  // A callback added to the table must be added here too.
+  std::vector<std::string> names = HostCallbacks::Names();
+  EXPECT_EQ(called, std::set<std::string>(names.begin(), names.end()));
 }
 
 TEST_F(HostCallbacksTest, BillingAnswersReachTheBalances) {
@@ -147,19 +189,6 @@ TEST_F(HostCallbacksTest, MalformedCallsAreRefusedAndChangeNothing) {
     EXPECT_FLOAT_EQ(Density, 2.0f);
     EXPECT_EQ(StrKeyboardText, "kept");
   }
-}
-
-TEST_F(HostCallbacksTest, EveryCallbackCanBeCalledByName) {
-  const std::vector<std::string> want = {"jniInit",        "CPlusOnResume",        "CPlusOnPause",
-                                         "IABInfo",        "IABCallback",          "SocketMsg",
-                                         "DialogOK",       "KeyboardTextChanged",  "KeyboardClosed",
-                                         "EditTextClosed", "GrabbedPhotoCallback", "DownloadFileResult",
-                                         "OnDownloadFile", "PostNotification"};
-  std::vector<std::string> names = HostCallbacks::Names();
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> sorted = want;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(names, sorted);
 }
 
 }  // namespace

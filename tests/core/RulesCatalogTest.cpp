@@ -94,6 +94,20 @@ TEST_F(RulesCatalogTest, XPAndPrizeFollowTheFactor) {
   EXPECT_EQ(RoomManager::Find("8")->Background(), "rooms/8_bg.jpg");
 }
 
+// A game keeps a pointer to its room: building the catalog again must neither free nor move it, and
+// sets back what was changed in it.
+TEST_F(RulesCatalogTest, RebuildKeepsTheRoomsAGameStillPointsAt) {
+  MyRoom* london = RoomManager::Find("1");
+  ASSERT_NE(london, nullptr);
+  london->gameTime = 5;
+  london->name = "changed";
+  RoomManager::Init();
+  EXPECT_EQ(RoomManager::Find("1"), london);
+  EXPECT_EQ(MyRoomsAll.front(), london);
+  EXPECT_EQ(london->gameTime, 60);  // read through the old pointer: freed memory fails here under ASan
+  EXPECT_EQ(london->name, "London");
+}
+
 TEST_F(RulesCatalogTest, RebuildReplacesTheCatalogAndMatchesTheConstantRecords) {
   RoomManager::Init();
   ASSERT_EQ(MyRoomsAll.size(), 10u);

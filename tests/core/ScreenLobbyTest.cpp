@@ -63,6 +63,7 @@ TEST(LobbyMessageForms, VersionCheck) {
       {"equal", "connected:100,100", "1.0.0", false, false},
       {"older server", "connected:99,99", "1.0.0", false, false},
       {"field not a number", "connected:abc,200", "1.0.0", false, false},
+      {"a byte after the number", "connected:12\r,11", "1.1", false, true},
       {"no fields", "connected:", "1.0.0", false, false},
       {"ios field missing", "connected:200", "1.0.0", true, false},
       {"not a greeting", "xconnected:200,200", "1.0.0", false, false},

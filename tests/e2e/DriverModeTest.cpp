@@ -174,7 +174,14 @@ TEST_F(DriverModeTest, ScreenshotIsAnOpaquePngOfTheFrame) {
 }
 
 TEST_F(DriverModeTest, BadCommandsAreAnsweredWithAnErrorAndTheDriverGoesOn) {
-  const char* lines[] = {
+  // Nested thousands deep, a command would overflow the JSON library's recursive reader and writer.
+  const std::string deepArray(5000, '['), deepArrayEnd(5000, ']');
+  std::string deepObject;
+  for (int i = 0; i < 5000; i++) deepObject += "{\"a\":";
+  const std::string lines[] = {
+      "{\"cmd\":\"callback\",\"name\":\"SocketMsg\",\"args\":" + deepArray + deepArrayEnd + "}",
+      "{\"cmd\":\"frames\",\"n\":" + deepObject + "1" + std::string(5000, '}') + "}",
+      "{\"cmd\":\"nope\",\"x\":" + deepArray + "]",  // unbalanced: refused before it is read
       "garbage",
       "{\"cmd\":",
       "[1,2]",
@@ -194,12 +201,12 @@ TEST_F(DriverModeTest, BadCommandsAreAnsweredWithAnErrorAndTheDriverGoesOn) {
       "{\"cmd\":\"screenshot\"}",
       "{\"cmd\":\"find\",\"text\":\"\xff\xfe\"}",
   };
-  for (const char* line : lines) {
+  for (const std::string& line : lines) {
     std::string raw = p.SendRaw(line);
     Json a = Json::parse(raw, nullptr, false);
-    ASSERT_FALSE(a.is_discarded()) << line << " -> " << raw;
-    EXPECT_EQ(a.value("ok", true), false) << line;
-    EXPECT_TRUE(a.contains("error") && a["error"].is_string()) << line;
+    ASSERT_FALSE(a.is_discarded()) << line.substr(0, 80) << " -> " << raw;
+    EXPECT_EQ(a.value("ok", true), false) << line.substr(0, 80);
+    EXPECT_TRUE(a.contains("error") && a["error"].is_string()) << line.substr(0, 80);
     EXPECT_EQ(a.begin().key(), "ok") << "answers start with ok";
   }
   EXPECT_EQ(p.Send({{"cmd", "frames"}, {"n", 1}}).value("ok", false), true) << "still answering";

@@ -1,10 +1,12 @@
 #include "hosts/services/DesktopBridge.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "economy/MyLevel.h"
@@ -125,6 +127,54 @@ TEST_F(DesktopBridgeTest, AnalyticsAreJsonLinesAndOnlyWebAddressesAreOpened) {
   EXPECT_FALSE(std::getline(in, l3)) << "one line per record, even with a newline in the name";
   EXPECT_NE(l1.find("\"name\":\"Game:1\""), std::string::npos) << l1;
   EXPECT_NE(l2.find("\"kind\":\"event\""), std::string::npos) << l2;
+}
+
+// A damaged store at launch: recovered, reported in the analytics, and the game's writes are kept.
+TEST_F(DesktopBridgeTest, DamagedStoreIsRecoveredReportedAndTakesWritesAgain) {
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ / "prefs.sqlite", std::ios::binary) << std::string(4096, '\x9c') << "not a database";
+  {
+    DesktopBridge bridge;
+    ASSERT_TRUE(Open(bridge, false, BillingMode::Approve));
+    EXPECT_TRUE(bridge.Prefs().LastRecovery().happened);
+    VexelUtil::SetPrefBool("HasShownTutorial", true);
+    SetHostBridge(nullptr);
+  }
+  std::ifstream in(dir_ / "analytics.jsonl");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find(std::string("\"name\":\"") + DesktopBridge::StoreRecoveredEvent + "\""), std::string::npos) << all;
+  DesktopBridge again;
+  ASSERT_TRUE(Open(again, true, BillingMode::Approve));
+  EXPECT_FALSE(again.Prefs().LastRecovery().happened);
+  EXPECT_TRUE(VexelUtil::GetPrefBool("HasShownTutorial", false)) << "the tutorial is not shown again";
+}
+
+// The core's batch of writes (its journal, the values, the journal's end) while another process holds
+// the store: read back at once, stored together when the holder lets go, the journal empty after.
+TEST_F(DesktopBridgeTest, BatchWrittenWhileTheStoreIsHeldIsStoredWholeLater) {
+  DesktopBridge bridge;
+  ASSERT_TRUE(Open(bridge, true, BillingMode::Approve));
+  VexelUtil::SetPrefInt("coin_balance", 300);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  VexelUtil::BeginPrefBatch();
+  VexelUtil::SetPrefInt("coin_balance", 400);
+  VexelUtil::SetPrefInt("stat_no_games", 1);
+  VexelUtil::CommitPrefBatch();
+  EXPECT_EQ(VexelUtil::GetPrefInt("coin_balance", 0), 400);
+  EXPECT_EQ(VexelUtil::GetPrefInt("stat_no_games", 0), 1);
+  EXPECT_GT(bridge.Prefs().Kept(), 0u);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  ASSERT_TRUE(bridge.Prefs().Flush());
+  SetHostBridge(nullptr);
+  bridge.Prefs().Close();
+  PrefStore store;
+  ASSERT_TRUE(store.Open((dir_ / "prefs.sqlite").string(), nullptr));
+  EXPECT_EQ(store.GetInt("coin_balance", 0), 400);
+  EXPECT_EQ(store.GetInt("stat_no_games", 0), 1);
+  EXPECT_EQ(store.GetString("pref_journal", "absent"), "");
 }
 
 // The session secret: 128 random bits made once per install and kept under a host key, which the

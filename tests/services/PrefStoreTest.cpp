@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,18 +67,170 @@ TEST(PrefStore, ValuesRoundTripAndSurviveReopening) {
   EXPECT_EQ(all[0].key, "HasShownTutorial");  // sorted by key
 }
 
-TEST(PrefStore, UnusableFileIsReportedNotCrashed) {
-  std::string path = TempDb("garbage.sqlite");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("this is not a database, just text that is long enough to have a header.....", f);
-  std::fclose(f);
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The damaged stores kept beside `path` (the databases, not their companion files).
+std::vector<std::string> Kept(const std::string& path) {
+  std::vector<std::string> out;
+  auto p = std::filesystem::path(path);
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(p.filename().string() + ".damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos)
+      out.push_back(e.path().string());
+  }
+  return out;
+}
+
+// A store of `rows` string rows with values long enough to spread over many pages, closed cleanly.
+void Fill(const std::string& path, int rows) {
   PrefStore store;
+  ASSERT_TRUE(store.Open(path, nullptr));
+  for (int i = 0; i < rows; i++)
+    ASSERT_TRUE(store.SetString("key" + std::to_string(1000 + i), std::string(300, char('a' + i % 26))));
+  ASSERT_TRUE(store.SetInt("coin_balance", 4321));
+}
+
+// A damaged file is moved aside as it was found, the rows that can still be read go into a fresh
+// store, and the store takes writes again.
+TEST(PrefStore, DamagedFileIsKeptAsideAndItsReadableRowsCarriedIntoAFreshStore) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    size_t minSalvaged, maxSalvaged;  // rows carried over
+  } cases[] = {
+      {"random bytes",
+       [](const std::string& path) {
+         std::string bytes(8192, '\0');
+         unsigned seed = 7;
+         for (char& c : bytes) c = char(rand_r(&seed));
+         WriteAll(path, bytes);
+       },
+       0, 0},
+      {"text", [](const std::string& path) { WriteAll(path, "this is not a database, just some text"); }, 0, 0},
+      {"a page in the middle overwritten",
+       [](const std::string& path) {
+         Fill(path, 200);
+         std::string bytes = ReadAll(path);
+         ASSERT_GT(bytes.size(), 12u * 4096);
+         for (size_t i = 6 * 4096; i < 7 * 4096; i++) bytes[i] = char(0x5a);
+         WriteAll(path, bytes);
+       },
+       150, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = TempDb("damaged.sqlite");
+    for (const std::string& old : Kept(path)) std::filesystem::remove(old);
+    c.damage(path);
+    const std::string damaged = ReadAll(path);
+    PrefStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, &error)) << error;
+    const PrefStore::Recovery& r = store.LastRecovery();
+    EXPECT_TRUE(r.happened);
+    EXPECT_FALSE(r.reason.empty());
+    EXPECT_GE(r.salvaged, c.minSalvaged);
+    EXPECT_LE(r.salvaged, c.maxSalvaged);
+    ASSERT_EQ(Kept(path), std::vector<std::string>{r.keptAs});
+    EXPECT_EQ(ReadAll(r.keptAs), damaged) << "kept as it was found";
+    EXPECT_EQ(store.All().size(), r.salvaged);
+    ASSERT_TRUE(store.SetInt("after", 5));
+    store.Close();
+    PrefStore again;
+    ASSERT_TRUE(again.Open(path, &error)) << error;
+    EXPECT_FALSE(again.LastRecovery().happened) << "the fresh store is sound";
+    EXPECT_EQ(again.GetInt("after", 0), 5);
+    EXPECT_EQ(again.All().size(), r.salvaged + 1);
+  }
+}
+
+TEST(PrefStore, SoundStoreIsNotTouchedAndAFolderThatCannotHoldOneIsReported) {
+  std::string path = TempDb("sound.sqlite");
+  Fill(path, 3);
+  PrefStore store;
+  ASSERT_TRUE(store.Open(path, nullptr));
+  EXPECT_FALSE(store.LastRecovery().happened);
+  EXPECT_TRUE(Kept(path).empty());
+  EXPECT_EQ(store.GetInt("coin_balance", 0), 4321);
+
+  PrefStore none;
   std::string error;
-  EXPECT_FALSE(store.Open(path, &error));
+  EXPECT_FALSE(none.Open("/nonexistent-folder/prefs.sqlite", &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(store.SetInt("k", 1));
-  EXPECT_EQ(store.GetInt("k", 7), 7);
+  EXPECT_FALSE(none.LastRecovery().happened);
+  // Not stored, but not lost either while the program runs: the value is read back.
+  EXPECT_FALSE(none.SetInt("k", 1));
+  EXPECT_EQ(none.GetInt("k", 7), 1);
+  EXPECT_EQ(none.Kept(), 1u);
+}
+
+// Another process holds the database: writes are kept in order, read back, and stored once it lets go.
+TEST(PrefStore, WritesRefusedWhileAnotherHolderHasTheDatabaseAreKeptAndStoredLater) {
+  std::string path = TempDb("busy.sqlite");
+  PrefStore store;
+  ASSERT_TRUE(store.Open(path, nullptr));
+  ASSERT_TRUE(store.SetInt("coin_balance", 100));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  EXPECT_FALSE(store.SetInt("coin_balance", 150));
+  EXPECT_FALSE(store.SetString("player_name", "Ann"));
+  EXPECT_FALSE(store.SetInt("coin_balance", 200));  // one kept entry per key, the last value
+  EXPECT_FALSE(store.SetBool("flag", true));
+  EXPECT_EQ(store.Kept(), 3u);
+  EXPECT_EQ(store.GetInt("coin_balance", 0), 200);
+  EXPECT_EQ(store.GetString("player_name", ""), "Ann");
+  EXPECT_EQ(store.GetString("coin_balance", "other type"), "other type");
+  EXPECT_EQ(store.All().size(), 3u);
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(store.Kept(), 3u) << "a failed retry keeps them";
+
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(store.Kept(), 0u);
+  EXPECT_TRUE(store.SetInt("later", 1)) << "written directly again";
+  store.Close();
+  PrefStore reopened;
+  ASSERT_TRUE(reopened.Open(path, nullptr));
+  EXPECT_EQ(reopened.GetInt("coin_balance", 0), 200);
+  EXPECT_EQ(reopened.GetString("player_name", ""), "Ann");
+  EXPECT_TRUE(reopened.GetBool("flag", false));
+}
+
+// What is still kept when the store closes gets one last, longer attempt.
+TEST(PrefStore, CloseStoresWhatIsKeptOnceTheHolderLetsGo) {
+  std::string path = TempDb("close.sqlite");
+  sqlite3* other = nullptr;
+  {
+    PrefStore store;
+    ASSERT_TRUE(store.Open(path, nullptr));
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.SetInt("purchase_credit", 3000));
+    // The holder lets go while the store waits in its last attempt.
+    std::thread release([other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    store.Close();
+    release.join();
+  }
+  sqlite3_close(other);
+  PrefStore reopened;
+  ASSERT_TRUE(reopened.Open(path, nullptr));
+  EXPECT_EQ(reopened.GetInt("purchase_credit", 0), 3000);
 }
 
 // A writer killed at an arbitrary moment leaves a readable store holding a value it had committed.
