@@ -2,7 +2,8 @@
 // and cuts it: the session secret in the handshake (made once, kept across a reload, never in the
 // page's log), the server's messages handed to the library in order, the join request first on every
 // connection, a drop reopened by the page with the messages sent meanwhile delivered after the join,
-// and leaving the room closing the connection for good. The rules are the desktop socket service's.
+// and leaving the room closing the connection for good; a drop longer than the give-up drops the kept
+// messages and stops reopening until the next connect. The rules are the desktop socket service's.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import readline from 'node:readline';
@@ -90,7 +91,40 @@ try {
   assert.ok(!own.some((l) => l.includes(secret)), 'the secret is not in the page\'s log');
   assert.ok(!server.serverLog.some((l) => l.includes(secret)), 'the secret is not in the server\'s log');
   await ctx.close();
-  console.log('socket service: secret, order, reconnect with the kept messages, close: passed');
+
+  // The give-up (a page setting, short here): a drop longer than the window drops what was kept,
+  // logged, and stops the reopening; the next connect works and sends none of it.
+  const Window = 2, RefuseMs = 3000, BackoffMaxMs = 4000;
+  const short = await open(env, {query: query + `&dev-reconnect-window=${Window}`});
+  const count = proxy.connections.length;
+  await call(short.page, 'glyph_dev_enter_room', '1', 'Patient');
+  await until(short.page, 'the join request', () => proxy.connections.length > count &&
+                                                    proxy.connections.at(-1).up.length >= 1);
+  const cutAt = Date.now();
+  proxy.cut(RefuseMs);
+  await until(short.page, 'the drop', () => proxy.connections.at(-1).closed);
+  await short.page.waitForTimeout(200);
+  await call(short.page, 'glyph_dev_send', '1`lost_one');
+  await call(short.page, 'glyph_dev_send', '1`lost_two');
+  const gaveUp = `socket no connection for ${Window} s: 2 kept messages dropped`;
+  await until(short.page, 'the give-up', () => short.log.some((l) => l.includes(gaveUp)), 10000);
+  assert.ok(Date.now() - cutAt >= Window * 1000, 'not before the window ended');
+  assert.ok(short.log.some((l) => l.includes('stopped reopening until the next connect')));
+  // Once the proxy takes connections again, a page still reopening would be back within the longest wait.
+  const afterCut = proxy.connections.length;
+  await short.page.waitForTimeout(Math.max(0, cutAt + RefuseMs + BackoffMaxMs + 500 - Date.now()));
+  assert.equal(proxy.connections.length, afterCut, 'nothing reopens after the give-up');
+  // The library still counts itself connected (the service does not tell it): it leaves, then enters.
+  await call(short.page, 'glyph_dev_leave_room');
+  await call(short.page, 'glyph_dev_enter_room', '1', 'Patient');
+  await until(short.page, 'the connection after the give-up', () => proxy.connections.length > afterCut &&
+                                                                   proxy.connections.at(-1).down.length >= 2);
+  await short.page.waitForTimeout(500);
+  const fresh = proxy.connections.at(-1);
+  assert.match(fresh.up[0], /^1`join_room`/);
+  assert.ok(!fresh.up.some((m) => m.includes('lost_')), 'the dropped messages stay dropped: ' + fresh.up);
+  await short.ctx.close();
+  console.log('socket service: secret, order, reconnect with the kept messages, close, give-up: passed');
 } finally {
   await env.close();
   await proxy.close();
