@@ -1,25 +1,31 @@
 // The browser build's budgets, reported (not a test): run from a build tree after `./dev web` or
 // `./dev test`, e.g. `node build/default/tests/web/budgets.mjs`.
 //  - download: what the first screen needs (the page, its code, the preloaded data and the pictures
-//    the first screen fetched), raw, gzip and brotli; beside it every file left for first use;
+//    the first screen fetched), raw and as sent to a browser that takes gzip or brotli (the build's
+//    .gz and .br variants where it wrote one, else the file itself); beside it every file left for
+//    first use;
 //  - navigation to the first frame in headless Chromium (median of fresh profiles);
 //  - frame time of the game screen (the tutorial's board): the page's frame interval and the CPU
 //    time of one frame of the game in the page.
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { Site, launch, open, until, shows, texts, state } from './page.mjs';
 
 const Runs = 5;
 const Code = ['index.html', 'index.js', 'index.wasm', 'index.data'];
 
+// Bytes of a file as sent with an encoding: its variant when the build wrote one.
+function sent(f, suffix) {
+  const full = path.join(Site, f);
+  return existsSync(full + suffix) ? statSync(full + suffix).size : statSync(full).size;
+}
+
 function sizes(files) {
   let raw = 0, gzip = 0, brotli = 0;
   for (const f of files) {
-    const data = readFileSync(path.join(Site, f));
-    raw += data.length;
-    gzip += zlib.gzipSync(data, {level: 9}).length;
-    brotli += zlib.brotliCompressSync(data, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}).length;
+    raw += statSync(path.join(Site, f)).size;
+    gzip += sent(f, '.gz');
+    brotli += sent(f, '.br');
   }
   return {files: files.length, raw, gzip, brotli};
 }
