@@ -97,19 +97,7 @@ std::string DesktopBridge::SessionSecret() {
 
 void DesktopBridge::ReportPrices() {
   if (options_.fakeHost) return;
-  // The sandbox store sells every product at the game's own list price, under the ids a real store uses.
-  std::string report;
-  std::vector<std::string> skus;
-  for (const MyStorePackage* p : StorePackages) skus.push_back(p->sku);
-  skus.push_back(SKU_EXTRA_TIME);
-  for (const std::string& sku : skus) {
-    auto price = IABPriceDefault.find(sku);
-    if (price == IABPriceDefault.end()) continue;
-    if (!report.empty()) report += "~";
-    report += "qb." + sku + "`" + price->second;
-  }
-  eng::log("billing sandbox reports %zu prices", skus.size());
-  HostCallbacks::IABInfo(report);
+  ReportSandboxPrices();
 }
 
 void DesktopBridge::Analytics(const char* kind, const std::string& name) {

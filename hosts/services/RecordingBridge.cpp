@@ -1,9 +1,29 @@
 #include "hosts/services/RecordingBridge.h"
 
+#include "economy/MyLevel.h"
+#include "engine/Log.h"
+#include "host/HostCallbacks.h"
+
 namespace {
 std::string B(bool v) { return v ? "true" : "false"; }
 std::string I(int v) { return std::to_string(v); }
 }  // namespace
+
+void RecordingBridge::ReportSandboxPrices() {
+  // The sandbox store sells every product at the game's own list price, under the ids a real store uses.
+  std::string report;
+  std::vector<std::string> skus;
+  for (const MyStorePackage* p : StorePackages) skus.push_back(p->sku);
+  skus.push_back(SKU_EXTRA_TIME);
+  for (const std::string& sku : skus) {
+    auto price = IABPriceDefault.find(sku);
+    if (price == IABPriceDefault.end()) continue;
+    if (!report.empty()) report += "~";
+    report += "qb." + sku + "`" + price->second;
+  }
+  eng::log("billing sandbox reports %zu prices", skus.size());
+  HostCallbacks::IABInfo(report);
+}
 
 std::vector<RecordingBridge::Call> RecordingBridge::Take() {
   std::vector<Call> out;

@@ -27,6 +27,10 @@ class RecordingBridge : public HostBridge {
   const Call* Last(const std::string& op) const;  // the latest call of one operation, or nullptr
   std::vector<std::string> Ops() const;           // the operation names in order
 
+  // --- the sandbox store, shared by the hosts that sell through it
+  // Reports every product at the game's list price ("qb."-prefixed ids) through the billing callback.
+  void ReportSandboxPrices();
+
   // --- HostBridge: every operation but the preference accessors, recorded
   void GoToGooglePlayLink(const std::string& app) override;
   void OpenURL(const std::string& url) override;

@@ -13,7 +13,6 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
-#include <cmath>
 #include <deque>
 #include <optional>
 #include <random>
@@ -22,6 +21,7 @@
 
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "hosts/services/SocketPolicy.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -42,23 +42,13 @@ bool IsIpAddress(const std::string& host) {
   return !ec;
 }
 
-// One message the library handed over. The library's first message on a connection is its join or
-// rejoin; a connection that dies before that one went out gets no repeat of it, because the library
-// answers the next connection's greeting with a fresh one.
-struct Outgoing {
-  std::string text;
-  bool isJoin = false;
-};
+// The io thread's clock for the rules' times.
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The main thread's half: which connection the library was last greeted on in the current epoch (an
-// epoch is the span between two of the library's Connect or Disconnect calls), and whether its next
-// message answers that greeting. Messages of an earlier epoch belong to a connection the library has
-// since closed or replaced, and are not delivered.
+// The main thread's half: the library's greetings and spans (SocketGreeting).
 struct MainSide {
   SocketService::Deliver deliver;
-  uint64_t epoch = 0;
-  uint64_t greetedLink = 0;
-  bool nextIsJoin = false;
+  SocketGreeting greeting;
   bool stopped = false;
 };
 
@@ -68,7 +58,7 @@ struct MainSide {
 struct LinkBase;
 
 struct SocketService::Impl {
-  explicit Impl(const MySocketSettings& s) : settings(s) {}
+  explicit Impl(const MySocketSettings& s) : settings(s), policy(s, std::random_device{}()) {}
 
   MySocketSettings settings;
   std::shared_ptr<MainSide> main = std::make_shared<MainSide>();
@@ -80,17 +70,12 @@ struct SocketService::Impl {
 
   // Everything below belongs to the io thread.
   std::optional<MyServerUrl> url;
-  bool wanted = false;
   uint64_t epoch = 0;
   uint64_t nextLinkId = 1;
   std::shared_ptr<LinkBase> current;
-  std::deque<Outgoing> kept;
-  int failures = 0;
-  bool windowArmed = false;
+  SocketPolicy policy;  // reopening, back-off, give-up and the kept messages
   bool waitingLogged = false;
-  net::steady_timer retry{ioc};
-  net::steady_timer window{ioc};
-  std::minstd_rand jitter{std::random_device{}()};
+  net::steady_timer wake{ioc};  // at the policy's next due time
 
   // The trust store for wss://, read once, on first need; false with the reason.
   bool LoadCertificates(std::string* error);
@@ -98,7 +83,7 @@ struct SocketService::Impl {
 
   void OnConnect(uint64_t ep);
   void OnDisconnect(uint64_t ep);
-  void OnSend(Outgoing message, uint64_t greetedLink);
+  void OnSend(MyOutgoing message, uint64_t greetedLink);
   void OnUrl(MyServerUrl u);
   void OnStop();
 
@@ -107,11 +92,9 @@ struct SocketService::Impl {
   void Lost(LinkBase* link, const std::string& why, bool wasOpen);
   void Refused(LinkBase* link, const char* why);
   void Received(LinkBase* link, std::string text, bool first);
-  void Keep(Outgoing message);
-  void ReleaseKept();
-  void ScheduleRetry();
-  void ArmWindow();
-  void WindowEnded();
+  // Sets the timer to the policy's next due time, after every change of it.
+  void Rearm();
+  void OnDue();
   std::string Target() const;
 };
 
@@ -120,7 +103,7 @@ struct LinkBase : std::enable_shared_from_this<LinkBase> {
   LinkBase(SocketService::Impl& s, uint64_t id_, uint64_t epoch_) : svc(s), id(id_), epoch(epoch_) {}
   virtual ~LinkBase() = default;
   virtual void Start() = 0;
-  virtual void Write(Outgoing message) = 0;
+  virtual void Write(MyOutgoing message) = 0;
   // Writes what is queued, then the close handshake.
   virtual void CloseGracefully() = 0;
   // Drops the socket at once.
@@ -128,7 +111,7 @@ struct LinkBase : std::enable_shared_from_this<LinkBase> {
 
   SocketService::Impl& svc;
   const uint64_t id, epoch;
-  std::deque<Outgoing> outbox;  // the front is in flight while writing
+  std::deque<MyOutgoing> outbox;  // the front is in flight while writing
   bool open = false, writing = false, closing = false, finished = false, gotFirst = false;
 };
 
@@ -154,7 +137,7 @@ class Link final : public LinkBase {
                             });
   }
 
-  void Write(Outgoing message) override {
+  void Write(MyOutgoing message) override {
     outbox.push_back(std::move(message));
     if (open && !writing) WriteNext();
   }
@@ -314,43 +297,26 @@ std::string SocketService::Impl::Target() const {
 
 void SocketService::Impl::OnConnect(uint64_t ep) {
   epoch = ep;
-  wanted = true;
-  failures = 0;
-  retry.cancel();
+  policy.Connect(Now());
   // A connect while connected starts over: the old connection writes what it has, then closes.
   if (current) current->CloseGracefully();
   current.reset();
-  ArmWindow();
+  Rearm();
   Attempt();
 }
 
 void SocketService::Impl::OnDisconnect(uint64_t ep) {
   epoch = ep;
-  wanted = false;
-  retry.cancel();
+  policy.Disconnect();
   if (current) current->CloseGracefully();
   current.reset();
-  // Kept messages wait for the next connection, within the window.
-  if (kept.empty()) {
-    window.cancel();
-    windowArmed = false;
-  }
+  Rearm();
 }
 
-void SocketService::Impl::OnSend(Outgoing message, uint64_t greetedLink) {
-  if (current && current->open && current->id == greetedLink) {
-    if (kept.empty()) return current->Write(std::move(message));
-    // The kept messages follow the join; anything else they precede, as the library sent them first.
-    if (message.isJoin) {
-      current->Write(std::move(message));
-      ReleaseKept();
-    } else {
-      ReleaseKept();
-      current->Write(std::move(message));
-    }
-    return;
-  }
-  Keep(std::move(message));
+void SocketService::Impl::OnSend(MyOutgoing message, uint64_t greetedLink) {
+  bool ready = current && current->open && current->id == greetedLink;
+  for (MyOutgoing& m : policy.Send(std::move(message), ready, Now())) current->Write(std::move(m));
+  Rearm();
 }
 
 bool SocketService::Impl::LoadCertificates(std::string* error) {
@@ -379,21 +345,18 @@ void SocketService::Impl::OnUrl(MyServerUrl u) {
   }
   url = std::move(u);
   eng::log("socket server %s", url->Display().c_str());
-  if (wanted && !current) Attempt();
+  if (policy.IsWanted() && !current) Attempt();
 }
 
 void SocketService::Impl::OnStop() {
-  wanted = false;
-  retry.cancel();
-  window.cancel();
+  policy.Stop();
+  wake.cancel();
   if (current) current->Abort();
   current.reset();
-  if (!kept.empty()) eng::log("socket stopped with %zu kept messages unsent", kept.size());
-  kept.clear();
 }
 
 void SocketService::Impl::Attempt() {
-  if (!wanted || current) return;
+  if (!policy.IsWanted() || current) return;
   if (!url) {
     if (!waitingLogged) eng::log("socket waits for the server's address");
     waitingLogged = true;
@@ -409,9 +372,8 @@ void SocketService::Impl::Attempt() {
 
 void SocketService::Impl::Opened(LinkBase* link) {
   if (link != current.get()) return link->CloseGracefully();
-  failures = 0;
-  window.cancel();
-  windowArmed = false;
+  policy.Opened();
+  Rearm();
   eng::log("socket connected to %s", url->Display().c_str());
 }
 
@@ -419,91 +381,44 @@ void SocketService::Impl::Lost(LinkBase* link, const std::string& why, bool wasO
   if (link != current.get()) return;
   std::shared_ptr<LinkBase> gone = std::move(current);
   // What it had not finished writing goes first when the next connection is up.
-  for (auto it = gone->outbox.rbegin(); it != gone->outbox.rend(); ++it) kept.push_front(std::move(*it));
+  policy.Lost(why, wasOpen, std::move(gone->outbox), Now());
   gone->outbox.clear();
-  eng::log("socket %s (%s)%s", wasOpen ? "connection lost" : "attempt failed", why.c_str(),
-           wanted ? "; reopening" : "");
-  if (wasOpen) ArmWindow();
-  if (wanted) ScheduleRetry();
+  Rearm();
 }
 
 void SocketService::Impl::Refused(LinkBase* link, const char* why) {
-  eng::log("socket %s", why);
-  if (link != current.get()) return;
+  if (link != current.get()) return eng::log("socket %s", why);
   current.reset();
-  // Trying again cannot help: the address does not change.
-  wanted = false;
-  retry.cancel();
+  policy.Refused(why);
+  Rearm();
 }
 
 void SocketService::Impl::Received(LinkBase* link, std::string text, bool first) {
   eng::MainThreadQueue::post([main = main, ep = link->epoch, id = link->id, text = std::move(text), first] {
-    if (main->stopped || ep != main->epoch) return;
-    if (first) {
-      main->greetedLink = id;
-      main->nextIsJoin = true;
-    }
+    if (main->stopped || !main->greeting.Arrived(ep, id, first)) return;
     main->deliver(text);
   });
 }
 
-void SocketService::Impl::Keep(Outgoing message) {
-  kept.push_back(std::move(message));
-  if (kept.size() > settings.maxKeptMessages) {
-    kept.pop_front();
-    eng::log("socket kept more than %zu messages: the oldest dropped", settings.maxKeptMessages);
-  }
-  if (!current || !current->open) ArmWindow();
-}
-
-void SocketService::Impl::ReleaseKept() {
-  size_t sent = 0, joins = 0;
-  for (Outgoing& m : kept) {
-    if (m.isJoin) {
-      joins++;
-      continue;
-    }
-    current->Write(std::move(m));
-    sent++;
-  }
-  kept.clear();
-  eng::log("socket sent %zu kept messages after the join%s", sent,
-           joins ? " (the join of a lost connection not repeated)" : "");
-}
-
-void SocketService::Impl::ScheduleRetry() {
-  double wait = settings.backoffFirstSeconds * std::pow(2.0, std::min(failures, 30));
-  wait = std::min(wait, settings.backoffMaxSeconds);
-  // Spread over the upper half, so clients dropped together do not all come back at once.
-  wait *= 0.5 + 0.5 * std::uniform_real_distribution<double>(0, 1)(jitter);
-  failures++;
-  retry.expires_after(Span(wait));
-  retry.async_wait([this](beast::error_code ec) {
-    if (!ec) Attempt();
+void SocketService::Impl::Rearm() {
+  wake.cancel();
+  double at = policy.NextDue();
+  if (at == SocketPolicy::Never) return;
+  wake.expires_after(Span(std::max(0.0, at - Now())));
+  // A wait already completed when cancelled still runs: the policy acts only on what is due.
+  wake.async_wait([this](beast::error_code ec) {
+    if (!ec) OnDue();
   });
 }
 
-void SocketService::Impl::ArmWindow() {
-  if (windowArmed) return;
-  windowArmed = true;
-  window.expires_after(Span(settings.reconnectWindowSeconds));
-  window.async_wait([this](beast::error_code ec) {
-    if (!ec) WindowEnded();
-  });
-}
-
-void SocketService::Impl::WindowEnded() {
-  windowArmed = false;
-  if (current && current->open) return;
-  if (!kept.empty())
-    eng::log("socket no connection for %g s: %zu kept messages dropped", settings.reconnectWindowSeconds, kept.size());
-  kept.clear();
-  if (!wanted) return;
-  eng::log("socket no connection for %g s: stopped reopening until the next connect", settings.reconnectWindowSeconds);
-  wanted = false;
-  retry.cancel();
-  if (current) current->Abort();
-  current.reset();
+void SocketService::Impl::OnDue() {
+  MySocketDue due = policy.Due(Now());
+  if (due.giveUp) {
+    if (current) current->Abort();
+    current.reset();
+  }
+  if (due.attempt) Attempt();
+  Rearm();
 }
 
 // --- the public side
@@ -570,20 +485,14 @@ bool SocketService::SetUrl(const std::string& text, std::string* error) {
 
 void SocketService::Connect() {
   if (!impl_) return;
-  MainSide& m = *impl_->main;
-  uint64_t ep = ++m.epoch;
-  m.greetedLink = 0;
-  m.nextIsJoin = false;
+  uint64_t ep = impl_->main->greeting.NewSpan();
   Impl* raw = impl_.get();
   net::post(raw->ioc, [raw, ep] { raw->OnConnect(ep); });
 }
 
 void SocketService::Disconnect() {
   if (!impl_) return;
-  MainSide& m = *impl_->main;
-  uint64_t ep = ++m.epoch;
-  m.greetedLink = 0;
-  m.nextIsJoin = false;
+  uint64_t ep = impl_->main->greeting.NewSpan();
   Impl* raw = impl_.get();
   net::post(raw->ioc, [raw, ep] { raw->OnDisconnect(ep); });
 }
@@ -591,9 +500,8 @@ void SocketService::Disconnect() {
 void SocketService::Send(const std::string& message) {
   if (!impl_) return;
   MainSide& m = *impl_->main;
-  Outgoing out{message, m.nextIsJoin};
-  m.nextIsJoin = false;
-  uint64_t greeted = m.greetedLink;
+  MyOutgoing out = m.greeting.Outgoing(message);
+  uint64_t greeted = m.greeting.GreetedLink();
   Impl* raw = impl_.get();
   net::post(raw->ioc, [raw, out = std::move(out), greeted]() mutable { raw->OnSend(std::move(out), greeted); });
 }

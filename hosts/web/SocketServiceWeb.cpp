@@ -1,8 +1,8 @@
 // The socket service in the browser: the desktop's SocketService (hosts/services/SocketService.h),
-// its settings, rules and log lines, on the browser's WebSocket instead of Beast on a thread. The
-// page has one thread, so the connection's events come on the main thread from the browser's event
-// loop, and each server message is still handed to the library through the engine's main-thread
-// queue, one per call, in arrival order.
+// its settings and log lines, and the rules of hosts/services/SocketPolicy.h, on the browser's WebSocket instead of
+// Beast on a thread. The page has one thread, so the connection's events come on the main thread from the browser's
+// event loop, and each server message is still handed to the library through the engine's main-thread queue, one per
+// call, in arrival order.
 //
 // What a browser does not offer: a WebSocket page cannot send pings or see the server's, so there is
 // no read time-out of our own (the browser and the server's pings notice a dead connection), and the
@@ -13,23 +13,15 @@
 #include <emscripten/websocket.h>
 
 #include <algorithm>
-#include <cmath>
-#include <deque>
 #include <optional>
 #include <random>
 
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "hosts/services/SocketPolicy.h"
 #include "hosts/services/SocketService.h"
 
 namespace {
-
-// One message the library handed over; the first after a greeting is its join or rejoin, which a
-// later connection does not repeat (the library answers that connection's greeting afresh).
-struct Outgoing {
-  std::string text;
-  bool isJoin = false;
-};
 
 // 127.0.0.0/8 written as four decimal parts, or the IPv6 loopback.
 bool IsLoopbackAddress(const std::string& host) {
@@ -52,32 +44,29 @@ bool IsLoopbackAddress(const std::string& host) {
   return parts == 3 && digits > 0 && first == 127;
 }
 
+// The page's clock for the rules' times, in seconds.
+double Now() { return emscripten_get_now() / 1000; }
+
 }  // namespace
 
 struct SocketService::Impl {
-  explicit Impl(const MySocketSettings& s) : settings(s), jitter(std::random_device{}()) {}
+  explicit Impl(const MySocketSettings& s) : settings(s), policy(s, std::random_device{}()) {}
 
   MySocketSettings settings;
   Deliver deliver;
-  std::weak_ptr<Impl> self;  // what the posted hand-overs and timers hold
+  std::weak_ptr<Impl> self;  // what the posted hand-overs hold
   std::optional<MyServerUrl> url;
-
-  // The library's side: the span between two Connect or Disconnect calls, and the connection it was
-  // last greeted on in it.
-  uint64_t epoch = 0;
-  uint64_t greetedLink = 0;
-  bool nextIsJoin = false;
+  SocketGreeting greeting;  // the library's side
+  SocketPolicy policy;      // reopening, back-off, give-up and the kept messages
 
   // The connection's side.
-  bool wanted = false;
   EMSCRIPTEN_WEBSOCKET_T socket = 0;  // 0: none
-  uint64_t linkId = 0, linkEpoch = 0, nextLinkId = 1;
-  bool open = false, gotFirst = false;
-  std::deque<Outgoing> kept;
-  int failures = 0;
-  long retryTimer = 0, windowTimer = 0, connectTimer = 0;
-  bool windowArmed = false, waitingLogged = false;
-  std::mt19937 jitter;
+  uint64_t linkId = 0, linkSpan = 0, nextLinkId = 1;
+  bool open = false, gotFirst = false, waitingLogged = false;
+  // The browser's timers (setTimeout ids, 0: none): the policy's next due time, and the current
+  // attempt's time-out. Stop clears both, so their callbacks may hold the Impl itself.
+  long wakeTimer = 0, connectTimer = 0;
+  double wakeAt = SocketPolicy::Never;
 
   std::string Target() const {
     std::string target = url->path;
@@ -86,75 +75,58 @@ struct SocketService::Impl {
     return target;
   }
 
-  // --- timers (the browser's setTimeout, cancelled by id)
-  template <typename F>
-  long After(double seconds, F f) {
-    auto* call = new std::function<void()>([weak = self, f] {
-      if (auto impl = weak.lock()) f(*impl);
-    });
-    return emscripten_set_timeout(
-        [](void* user) {
-          auto* c = static_cast<std::function<void()>*>(user);
-          (*c)();
-          delete c;
-        },
-        seconds * 1000, call);
-  }
   static void Cancel(long& timer) {
-    // A cancelled timer never runs its callback, whose function is then left behind: a few bytes per
-    // reconnect, not worth a registry.
     if (timer) emscripten_clear_timeout(timer);
     timer = 0;
   }
 
-  // Connect and Disconnect start a new span: what an older connection still delivers is not handed over.
-  void NewEpoch() {
-    epoch++;
-    greetedLink = 0;
-    nextIsJoin = false;
+  // Sets the timer to the policy's next due time, after every change of it.
+  void Rearm() {
+    double at = policy.NextDue();
+    if (at == wakeAt && (wakeTimer || at == SocketPolicy::Never)) return;
+    Cancel(wakeTimer);
+    wakeAt = at;
+    if (at == SocketPolicy::Never) return;
+    wakeTimer = emscripten_set_timeout(
+        [](void* user) {
+          Impl& impl = *static_cast<Impl*>(user);
+          impl.wakeTimer = 0;
+          impl.wakeAt = SocketPolicy::Never;
+          impl.OnDue();
+        },
+        std::max(0.0, at - Now()) * 1000, this);
+  }
+
+  void OnDue() {
+    MySocketDue due = policy.Due(Now());
+    if (due.giveUp) Drop();
+    if (due.attempt) Attempt();
+    Rearm();
   }
 
   void OnConnect() {
-    wanted = true;
-    failures = 0;
-    Cancel(retryTimer);
+    policy.Connect(Now());
     // A connect while connected starts over: the old connection writes what it has, then closes.
     CloseGracefully();
-    ArmWindow();
+    Rearm();
     Attempt();
   }
 
   void OnDisconnect() {
-    wanted = false;
-    Cancel(retryTimer);
+    policy.Disconnect();
     CloseGracefully();
-    // Kept messages wait for the next connection, within the window.
-    if (kept.empty()) {
-      Cancel(windowTimer);
-      windowArmed = false;
-    }
+    Rearm();
   }
 
-  void OnSend(Outgoing message, uint64_t greeted) {
-    if (socket && open && linkId == greeted) {
-      if (kept.empty()) return Write(message);
-      // The kept messages follow the join; anything else they precede, as the library sent them first.
-      if (message.isJoin) {
-        Write(message);
-        ReleaseKept();
-      } else {
-        ReleaseKept();
-        Write(message);
-      }
-      return;
-    }
-    Keep(std::move(message));
+  void OnSend(MyOutgoing message) {
+    bool ready = socket && open && linkId == greeting.GreetedLink();
+    for (const MyOutgoing& m : policy.Send(std::move(message), ready, Now()))
+      emscripten_websocket_send_utf8_text(socket, m.text.c_str());
+    Rearm();
   }
-
-  void Write(const Outgoing& message) { emscripten_websocket_send_utf8_text(socket, message.text.c_str()); }
 
   void Attempt() {
-    if (!wanted || socket) return;
+    if (!policy.IsWanted() || socket) return;
     if (!url) {
       if (!waitingLogged) eng::log("socket waits for the server's address");
       waitingLogged = true;
@@ -167,22 +139,21 @@ struct SocketService::Impl {
     attrs.url = address.c_str();
     attrs.protocols = nullptr;
     EMSCRIPTEN_WEBSOCKET_T s = emscripten_websocket_new(&attrs);
-    if (s <= 0) {
-      eng::log("socket attempt failed (the browser refused to open it)%s", wanted ? "; reopening" : "");
-      return ScheduleRetry();
-    }
+    if (s <= 0) return Lost("the browser refused to open it", false);
     socket = s;
     linkId = nextLinkId++;
-    linkEpoch = epoch;
+    linkSpan = greeting.Span();
     open = gotFirst = false;
     emscripten_websocket_set_onopen_callback(s, this, OnOpen);
     emscripten_websocket_set_onmessage_callback(s, this, OnMessage);
     emscripten_websocket_set_onclose_callback(s, this, OnClose);
-    const uint64_t id = linkId;
-    connectTimer = After(settings.connectSeconds, [id](Impl& impl) {
-      impl.connectTimer = 0;
-      if (impl.socket && impl.linkId == id && !impl.open) impl.Lost("no connection within the time-out", false);
-    });
+    connectTimer = emscripten_set_timeout(
+        [](void* user) {
+          Impl& impl = *static_cast<Impl*>(user);
+          impl.connectTimer = 0;
+          if (impl.socket && !impl.open) impl.Lost("no connection within the time-out", false);
+        },
+        settings.connectSeconds * 1000, this);
   }
 
   void Drop() {
@@ -198,73 +169,11 @@ struct SocketService::Impl {
     Drop();
   }
 
+  // What the browser still holds in its send buffer is gone with the connection: nothing is unsent.
   void Lost(const char* why, bool wasOpen) {
-    if (socket) emscripten_websocket_close(socket, 1000, "");
-    Drop();
-    eng::log("socket %s (%s)%s", wasOpen ? "connection lost" : "attempt failed", why, wanted ? "; reopening" : "");
-    if (wasOpen) ArmWindow();
-    if (wanted) ScheduleRetry();
-  }
-
-  void Keep(Outgoing message) {
-    kept.push_back(std::move(message));
-    if (kept.size() > settings.maxKeptMessages) {
-      kept.pop_front();
-      eng::log("socket kept more than %zu messages: the oldest dropped", settings.maxKeptMessages);
-    }
-    if (!socket || !open) ArmWindow();
-  }
-
-  void ReleaseKept() {
-    size_t sent = 0, joins = 0;
-    for (const Outgoing& m : kept) {
-      if (m.isJoin) {
-        joins++;
-        continue;
-      }
-      Write(m);
-      sent++;
-    }
-    kept.clear();
-    eng::log("socket sent %zu kept messages after the join%s", sent,
-             joins ? " (the join of a lost connection not repeated)" : "");
-  }
-
-  void ScheduleRetry() {
-    double wait = settings.backoffFirstSeconds * std::pow(2.0, std::min(failures, 30));
-    wait = std::min(wait, settings.backoffMaxSeconds);
-    // Spread over the upper half, so clients dropped together do not all come back at once.
-    wait *= 0.5 + 0.5 * std::uniform_real_distribution<double>(0, 1)(jitter);
-    failures++;
-    Cancel(retryTimer);
-    retryTimer = After(wait, [](Impl& impl) {
-      impl.retryTimer = 0;
-      impl.Attempt();
-    });
-  }
-
-  void ArmWindow() {
-    if (windowArmed) return;
-    windowArmed = true;
-    windowTimer = After(settings.reconnectWindowSeconds, [](Impl& impl) {
-      impl.windowTimer = 0;
-      impl.WindowEnded();
-    });
-  }
-
-  void WindowEnded() {
-    windowArmed = false;
-    if (socket && open) return;
-    if (!kept.empty())
-      eng::log("socket no connection for %g s: %zu kept messages dropped", settings.reconnectWindowSeconds,
-               kept.size());
-    kept.clear();
-    if (!wanted) return;
-    eng::log("socket no connection for %g s: stopped reopening until the next connect",
-             settings.reconnectWindowSeconds);
-    wanted = false;
-    Cancel(retryTimer);
-    Drop();
+    CloseGracefully();
+    policy.Lost(why, wasOpen, {}, Now());
+    Rearm();
   }
 
   // --- the browser's events
@@ -273,9 +182,8 @@ struct SocketService::Impl {
     if (e->socket != impl.socket) return EM_TRUE;
     Cancel(impl.connectTimer);
     impl.open = true;
-    impl.failures = 0;
-    Cancel(impl.windowTimer);
-    impl.windowArmed = false;
+    impl.policy.Opened();
+    impl.Rearm();
     eng::log("socket connected to %s", impl.url->Display().c_str());
     return EM_TRUE;
   }
@@ -298,14 +206,9 @@ struct SocketService::Impl {
     impl.gotFirst = true;
     std::string text(reinterpret_cast<const char*>(e->data), size);
     eng::MainThreadQueue::post(
-        [weak = impl.self, ep = impl.linkEpoch, id = impl.linkId, text = std::move(text), first] {
+        [weak = impl.self, span = impl.linkSpan, id = impl.linkId, text = std::move(text), first] {
           auto impl = weak.lock();
-          if (!impl || ep != impl->epoch) return;
-          if (first) {
-            impl->greetedLink = id;
-            impl->nextIsJoin = true;
-          }
-          impl->deliver(text);
+          if (impl && impl->greeting.Arrived(span, id, first)) impl->deliver(text);
         });
     return EM_TRUE;
   }
@@ -356,11 +259,9 @@ bool SocketService::Start(const MySocketSettings& settings, Deliver deliver, std
 void SocketService::Stop() {
   if (!impl_) return;
   Impl& impl = *impl_;
-  impl.wanted = false;
-  Impl::Cancel(impl.retryTimer);
-  Impl::Cancel(impl.windowTimer);
+  impl.policy.Stop();
+  Impl::Cancel(impl.wakeTimer);
   impl.Drop();
-  if (!impl.kept.empty()) eng::log("socket stopped with %zu kept messages unsent", impl.kept.size());
   impl_.reset();
 }
 
@@ -373,25 +274,23 @@ bool SocketService::SetUrl(const std::string& text, std::string* error) {
   }
   impl_->url = url;
   eng::log("socket server %s", url.Display().c_str());
-  if (impl_->wanted && !impl_->socket) impl_->Attempt();
+  if (impl_->policy.IsWanted() && !impl_->socket) impl_->Attempt();
   return true;
 }
 
 void SocketService::Connect() {
   if (!impl_) return;
-  impl_->NewEpoch();
+  impl_->greeting.NewSpan();
   impl_->OnConnect();
 }
 
 void SocketService::Disconnect() {
   if (!impl_) return;
-  impl_->NewEpoch();
+  impl_->greeting.NewSpan();
   impl_->OnDisconnect();
 }
 
 void SocketService::Send(const std::string& message) {
   if (!impl_) return;
-  Outgoing out{message, impl_->nextIsJoin};
-  impl_->nextIsJoin = false;
-  impl_->OnSend(std::move(out), impl_->greetedLink);
+  impl_->OnSend(impl_->greeting.Outgoing(message));
 }

@@ -94,10 +94,8 @@ bool IsWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 
 
 }  // namespace
 
-bool WebBridge::Open(WebBilling billing, const std::string& serverUrl) {
+bool WebBridge::Open(WebBilling billing, MySocketSettings settings) {
   billing_ = billing;
-  MySocketSettings settings;
-  settings.url = serverUrl;
   settings.session = SessionSecret();
   std::string error;
   bool ok = socket_.Start(
@@ -138,21 +136,6 @@ std::string WebBridge::SessionSecret() {
   }
   eng::log("host made this install's session secret");
   return secret;
-}
-
-void WebBridge::ReportPrices() {
-  // The sandbox store sells every product at the game's own list price, under the ids a real store uses.
-  std::string report;
-  std::vector<std::string> skus;
-  for (const MyStorePackage* p : StorePackages) skus.push_back(p->sku);
-  skus.push_back(SKU_EXTRA_TIME);
-  for (const std::string& sku : skus) {
-    auto price = IABPriceDefault.find(sku);
-    if (price == IABPriceDefault.end()) continue;
-    if (!report.empty()) report += "~";
-    report += "qb." + sku + "`" + price->second;
-  }
-  HostCallbacks::IABInfo(report);
 }
 
 std::string WebBridge::TakeCallsJson() {

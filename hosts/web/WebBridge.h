@@ -29,11 +29,10 @@ class WebBridge final : public RecordingBridge {
   static constexpr size_t SessionBytes = 16;        // 128 random bits
   static constexpr size_t MaxDeliveredRecord = 64;  // the latest server messages, for the page's state
 
-  // Starts the socket service on the game server's address; false (logged) when it cannot be used
-  // (a plain ws:// address off this machine), and the game then plays offline.
-  bool Open(WebBilling billing, const std::string& serverUrl);
-  // The sandbox store's price report ("qb."-prefixed ids), through the billing callback.
-  void ReportPrices();
+  // Starts the socket service with the game server's address and the page's settings, adding the
+  // install's session secret; false (logged) when it cannot be used (a plain ws:// address off this
+  // machine), and the game then plays offline.
+  bool Open(WebBilling billing, MySocketSettings settings);
   // The page's answer to a purchase it was asked about.
   void PurchaseAnswered(bool approved);
   // The latest server messages handed to the library, oldest first.

@@ -5,8 +5,9 @@
 //
 // The canvas's backing store is the page's portrait stage times the device pixel ratio, fixed at
 // start like the desktop window's size; the page scales the stage when the window changes later.
-// The page's address may carry test options: server=ws://HOST:PORT/, billing=approve|decline|ask and
-// dev-game-seconds=N (the rooms' time, for short games against a server started with --game-seconds N).
+// The page's address may carry test options: server=ws://HOST:PORT/, billing=approve|decline|ask,
+// dev-game-seconds=N (the rooms' time, for short games against a server started with --game-seconds N)
+// and dev-reconnect-window=S (the socket service's give-up, in seconds).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -341,7 +342,12 @@ int main() {
   char* fallback = DefaultServer();
   std::string server = Param("server", fallback);
   std::free(fallback);
-  P.bridge.Open(mode, server);
+  MySocketSettings socket;
+  socket.url = server;
+  // Developer switch for the socket tests: a short give-up.
+  std::string window = Param("dev-reconnect-window", "");
+  if (!window.empty() && std::atof(window.c_str()) > 0) socket.reconnectWindowSeconds = std::atof(window.c_str());
+  P.bridge.Open(mode, socket);
   // The game's web addresses (its API and content store) live beside the game server.
   if (!VexelUtil::SetWebBases(server)) eng::log("web: %s is not a ws:// or wss:// address", server.c_str());
   SetHostBridge(&P.bridge);
@@ -351,7 +357,7 @@ int main() {
   HostCallbacks::jniInit(WebApiLevel, GLYPH_VERSION, density, inches, DataFolder);
   AppDelegate::RegisterScenes();
   AppDelegate::ApplicationDidFinishLaunching();
-  P.bridge.ReportPrices();
+  P.bridge.ReportSandboxPrices();
   emscripten_set_main_loop(Frame, 0, false);
   return 0;
 }

@@ -2,29 +2,27 @@
 // server's --game-seconds and the page's matching dev-game-seconds): a first visit skips the
 // tutorial, enters London from the lobby, is matched with a bot, plays words by dragging through
 // their squares and reaches the results; then two pages play each other and see each other's plays.
-// Screenshots of the game screen and the results go to GLYPH_WEB_SHOTS.
+// Screenshots of the game screen and the results go to GLYPH_WEB_SHOTS, beside the desktop's of a game
+// it plays at the same time on a server of its own; both lay the scenes out alike.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
-import readline from 'node:readline';
-import { launch, open, state, tree, shows, until, tap, drag, pictures } from './page.mjs';
+import { launch, open, startServer, state, tree, shows, until, tap, drag, pictures, pictureDifference, Assets }
+  from './page.mjs';
+import { desktopMatch } from './desktop.mjs';
 
-const Server = process.env.GLYPH_SERVER;
-if (!Server) throw new Error('GLYPH_SERVER must name glyph-server');
 const Shots = process.env.GLYPH_WEB_SHOTS || '/tmp/glyph-web-shots';
 const GameSeconds = 10;
 const Tiles = ['gfx/tile.png', 'gfx/tile_selected.png', 'gfx/tile_start.png', 'gfx/tile_bonus_outline.png'];
+const W = 540, H = 960;
+const ResultsMs = 1500;  // the results a moment after they open, while the prize counts up
+const MaxOffsetPx = 1;   // the browser places the scenes' parts where the desktop does
 
+// A game server of the test's own, with short games; the pages it serves connect back to it.
 const servers = [];
-async function startServer(botWait) {
-  const child = spawn(Server, ['--port', '0', '--bot-wait', String(botWait), '--game-seconds', String(GameSeconds)],
-                      {stdio: ['ignore', 'pipe', 'ignore']});
-  servers.push(child);
-  for await (const line of readline.createInterface({input: child.stdout})) {
-    const m = line.match(/^listening [^:]+:(\d+)$/);
-    if (m) return {child, port: Number(m[1])};
-  }
-  throw new Error('glyph-server did not start');
+async function gameServer(botWait) {
+  const server = await startServer(['--bot-wait', String(botWait), '--game-seconds', String(GameSeconds)]);
+  servers.push(server);
+  return server;
 }
 
 const scenes = async (page) => (await state(page)).scenes.join(',');
@@ -80,13 +78,19 @@ function findText(node, text) {
 }
 
 mkdirSync(Shots, {recursive: true});
-const env = await launch();
+const env = await launch(['--bot-wait', '0.5', '--game-seconds', String(GameSeconds)]);
 try {
-  // --- against a bot
+  // --- against a bot, beside the desktop's game against a bot of its own server
   {
-    const server = await startServer(0.5);
-    const query = `server=ws://127.0.0.1:${server.port}/&dev-game-seconds=${GameSeconds}`;
-    const {page, ctx, log} = await open(env, {query});
+    let desktop = null;
+    if (process.env.GLYPH_RAIDERS) {
+      const own = await gameServer(0.5);
+      desktop = desktopMatch(process.env.GLYPH_RAIDERS, Assets, W, H, `ws://127.0.0.1:${own.port}/`, GameSeconds,
+                             Tiles, ResultsMs);
+      desktop.catch(() => {});  // awaited below
+    }
+    // The page from the server's /play/, connecting back to the server that served it.
+    const {page, ctx, log, sockets} = await open(env, {width: W, height: H, query: `dev-game-seconds=${GameSeconds}`});
     await enterLondon(page);
     const board = await squares(page);
     const played = await playWords(page, board, 3);
@@ -94,6 +98,7 @@ try {
     const game = (await state(page)).game;
     assert.equal(game.score, played.reduce((sum, w) => sum + w.score, 0));
     assert.ok(game.players.some((p) => p.name.startsWith('Bot_')), JSON.stringify(game.players));
+    const gameTree = await tree(page);
     await page.screenshot({path: Shots + '/game_screen.png'});
     // The back key is Escape and the browser's back button: the first opens the pause menu, the
     // second closes it again.
@@ -102,17 +107,36 @@ try {
     await page.evaluate(() => history.back());
     await until(page, 'the pause menu closed', async (p) => !(await shows(p, 'GAME PAUSED')));
     await toResults(page);
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(ResultsMs);
+    const resultsTree = await tree(page);
     await page.screenshot({path: Shots + '/results.png'});
     assert.ok(!log.some((l) => l.startsWith('pageerror')), log.join('\n'));
+    assert.deepEqual([...new Set(sockets.map((u) => u.origin))], [`ws://127.0.0.1:${env.server.port}`],
+                     'the page connects to the server it came from');
     await ctx.close();
-    server.child.kill('SIGTERM');
+    if (desktop) {
+      // The boards, names and scores differ (each game its own), so the pictures are compared by eye
+      // (the figure is printed); where the parts stand is compared here.
+      const d = await desktop;
+      const near = (a, b) => a && b && Math.abs(a[0] - b[0]) <= MaxOffsetPx && Math.abs(a[1] - b[1]) <= MaxOffsetPx;
+      const sorted = (t) => pictures(t, Tiles).sort((a, b) => a[1] - b[1] || a[0] - b[0]);
+      const [mine, theirs] = [sorted(gameTree), sorted(d.trees.game_screen)];
+      assert.equal(mine.length, 16);
+      assert.ok(mine.every((p, i) => near(p, theirs[i])), `the squares: ${JSON.stringify(mine)} on the desktop ${JSON.stringify(theirs)}`);
+      for (const text of ['Score', 'Position']) {
+        const [a, b] = [findText(resultsTree, text), findText(d.trees.results, text)];
+        assert.ok(near(a, b), `the results' ${text}: ${a} on the desktop ${b}`);
+      }
+      for (const scene of ['game_screen', 'results'])
+        console.log(`${scene}: browser against desktop (${d.shots[scene]}), mean difference ` +
+                    (await pictureDifference(env.browser, `${Shots}/${scene}.png`, d.shots[scene])));
+    }
   }
   // --- two pages against each other (no bots)
   {
-    const server = await startServer(-1);
-    const query = `server=ws://127.0.0.1:${server.port}/&dev-game-seconds=${GameSeconds}`;
-    const a = await open(env, {query}), b = await open(env, {query});
+    const server = await gameServer(-1);
+    const query = `dev-game-seconds=${GameSeconds}`;
+    const a = await open(env, {query, base: server.url}), b = await open(env, {query, base: server.url});
     await enterLondon(a.page);
     await enterLondon(b.page);
     const [boardA, boardB] = [await squares(a.page), await squares(b.page)];
@@ -130,10 +154,9 @@ try {
     await Promise.all([toResults(a.page), toResults(b.page)]);
     await a.ctx.close();
     await b.ctx.close();
-    server.child.kill('SIGTERM');
   }
   console.log('a game against a bot and a game between two pages, to the results: passed');
 } finally {
   await env.close();
-  for (const s of servers) s.kill('SIGTERM');
+  for (const s of servers) s.close();
 }

@@ -1,10 +1,11 @@
-// What the browser tests share: Debian's Chromium through playwright-core, the build's site served
-// on loopback, the page's test hooks (the running scene, the core's state), and input in the
-// canvas's pixels.
+// What the browser tests share: Debian's Chromium through playwright-core, the game server serving
+// the build's site at /play/ on loopback, the page's test hooks (the running scene, the core's
+// state), and input in the canvas's pixels.
 import { chromium } from 'playwright-core';
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { serve } from './serve.mjs';
 
 // The scripts run from BUILD/tests/web, beside BUILD/web/site and BUILD/assets unless told otherwise.
 const Build = fileURLToPath(new URL('../../', import.meta.url));
@@ -13,24 +14,52 @@ export const Site = process.env.GLYPH_WEB_SITE || Build + 'web/site';
 export const Assets = process.env.GLYPH_ASSET_DIR || Build + 'assets';
 const StartTimeoutMs = 30000;
 
-export async function launch() {
-  const server = await serve(Site);
-  const browser = await chromium.launch({executablePath: Chromium, headless: true,
-                                         args: ['--autoplay-policy=no-user-gesture-required']});
-  return {server, browser, async close() { await browser.close(); await server.close(); }};
+// glyph-server on a free loopback port with the site at /play/, and `args` of its own (bots, clock,
+// TLS); resolves to {child, port, url: the page's address, log: its standard error}.
+export async function startServer(args = []) {
+  const bin = process.env.GLYPH_SERVER;
+  if (!bin) throw new Error('GLYPH_SERVER must name glyph-server');
+  const child = spawn(bin, ['--port', '0', '--web-dir', Site, ...args], {stdio: ['ignore', 'pipe', 'pipe']});
+  const log = [];
+  child.stderr.on('data', (d) => log.push(d.toString()));
+  const tls = args.includes('--tls-cert');
+  for await (const line of readline.createInterface({input: child.stdout})) {
+    const m = line.match(/^listening [^:]+:(\d+)$/);
+    if (m) {
+      const port = Number(m[1]);
+      return {child, port, log, url: `${tls ? 'https' : 'http'}://127.0.0.1:${port}/play/`,
+              close() { child.kill('SIGTERM'); }};
+    }
+  }
+  throw new Error('glyph-server did not start: ' + log.join(''));
 }
 
-// A page of the game in a fresh profile; `query` is added to the address (e.g. "server=ws://...").
-export async function open(env, {width = 540, height = 960, scale = 1, query = '', context = null} = {}) {
-  const ctx = context || await env.browser.newContext({viewport: {width, height}, deviceScaleFactor: scale});
+// Chromium and a game server whose /play/ the pages open by default.
+export async function launch(serverArgs = []) {
+  const server = await startServer(serverArgs);
+  const browser = await chromium.launch({executablePath: Chromium, headless: true,
+                                         args: ['--autoplay-policy=no-user-gesture-required']});
+  return {server, browser, async close() { await browser.close(); server.close(); }};
+}
+
+// A page of the game in a fresh profile, from `base` (by default the launch's server); `query` is
+// added to the address (e.g. "server=ws://..."). `requests` lists what the page asked for, `sockets`
+// the addresses of its WebSockets.
+export async function open(env, {width = 540, height = 960, scale = 1, query = '', context = null, base = null,
+                                 contextOptions = {}} = {}) {
+  const ctx = context ||
+    await env.browser.newContext({viewport: {width, height}, deviceScaleFactor: scale, ...contextOptions});
   const page = await ctx.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
+  const requests = [], sockets = [];
+  page.on('request', (r) => requests.push(r));
+  page.on('websocket', (w) => sockets.push(new URL(w.url())));
   const started = Date.now();
-  await page.goto(env.server.url + (query ? '?' + query : ''));
+  await page.goto((base || env.server.url) + (query ? '?' + query : ''));
   await waitStarted(page);
-  return {page, ctx, log, startMs: Date.now() - started};
+  return {page, ctx, log, requests, sockets, startMs: Date.now() - started};
 }
 
 export async function waitStarted(page) {

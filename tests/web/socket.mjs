@@ -2,35 +2,36 @@
 // and cuts it: the session secret in the handshake (made once, kept across a reload, never in the
 // page's log), the server's messages handed to the library in order, the join request first on every
 // connection, a drop reopened by the page with the messages sent meanwhile delivered after the join,
-// and leaving the room closing the connection for good. The rules are the desktop socket service's.
+// and leaving the room closing the connection for good; a drop longer than the give-up drops the kept
+// messages and stops reopening until the next connect; a page that came over https:// connects back
+// over wss://. The rules are the desktop socket service's.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import readline from 'node:readline';
-import { launch, open, state, prefs, until } from './page.mjs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launch, open, startServer, state, prefs, until } from './page.mjs';
 import { startProxy } from './proxy.mjs';
 
-const Server = process.env.GLYPH_SERVER;
-if (!Server) throw new Error('GLYPH_SERVER must name glyph-server');
-
-async function startServer() {
-  const child = spawn(Server, ['--port', '0', '--bot-wait', '0.3'], {stdio: ['ignore', 'pipe', 'pipe']});
-  const serverLog = [];
-  child.stderr.on('data', (d) => serverLog.push(d.toString()));
-  const lines = readline.createInterface({input: child.stdout});
-  for await (const line of lines) {
-    const m = line.match(/^listening [^:]+:(\d+)$/);
-    if (m) return {child, port: Number(m[1]), serverLog};
-  }
-  throw new Error('glyph-server did not start: ' + serverLog.join(''));
+// A certificate of its own for 127.0.0.1, made by the openssl program; [cert, key].
+function certificate() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'glyph-web-tls-'));
+  const [cert, key] = [dir + '/cert.pem', dir + '/key.pem'];
+  const made = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+                                     '-days', '1', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1']);
+  if (made.status !== 0) throw new Error('openssl failed: ' + made.stderr);
+  return [cert, key];
 }
 
 const call = (page, name, ...args) =>
   page.evaluate(([n, a]) => Module.ccall(n, 'number', a.map(() => 'string'), a), [name, args]);
 const socket = async (page) => (await state(page)).socket;
 
-const server = await startServer();
+// The page comes from the server's /play/; its socket goes through the proxy (the server= option).
+const env = await launch(['--bot-wait', '0.3']);
+const server = env.server;
 const proxy = await startProxy(server.port);
-const env = await launch();
+const servers = [];
 try {
   const query = `server=ws://127.0.0.1:${proxy.port}/`;
   const {page, ctx, log} = await open(env, {query});
@@ -88,11 +89,55 @@ try {
   // The browser's own report of a refused connection names the address; the game never logs it.
   const own = log.filter((l) => !l.startsWith('WebSocket connection to '));
   assert.ok(!own.some((l) => l.includes(secret)), 'the secret is not in the page\'s log');
-  assert.ok(!server.serverLog.some((l) => l.includes(secret)), 'the secret is not in the server\'s log');
+  assert.ok(!server.log.some((l) => l.includes(secret)), 'the secret is not in the server\'s log');
   await ctx.close();
-  console.log('socket service: secret, order, reconnect with the kept messages, close: passed');
+
+  // The give-up (a page setting, short here): a drop longer than the window drops what was kept,
+  // logged, and stops the reopening; the next connect works and sends none of it.
+  const Window = 2, RefuseMs = 3000, BackoffMaxMs = 4000;
+  const short = await open(env, {query: query + `&dev-reconnect-window=${Window}`});
+  const count = proxy.connections.length;
+  await call(short.page, 'glyph_dev_enter_room', '1', 'Patient');
+  await until(short.page, 'the join request', () => proxy.connections.length > count &&
+                                                    proxy.connections.at(-1).up.length >= 1);
+  const cutAt = Date.now();
+  proxy.cut(RefuseMs);
+  await until(short.page, 'the drop', () => proxy.connections.at(-1).closed);
+  await short.page.waitForTimeout(200);
+  await call(short.page, 'glyph_dev_send', '1`lost_one');
+  await call(short.page, 'glyph_dev_send', '1`lost_two');
+  const gaveUp = `socket no connection for ${Window} s: 2 kept messages dropped`;
+  await until(short.page, 'the give-up', () => short.log.some((l) => l.includes(gaveUp)), 10000);
+  assert.ok(Date.now() - cutAt >= Window * 1000, 'not before the window ended');
+  assert.ok(short.log.some((l) => l.includes('stopped reopening until the next connect')));
+  // Once the proxy takes connections again, a page still reopening would be back within the longest wait.
+  const afterCut = proxy.connections.length;
+  await short.page.waitForTimeout(Math.max(0, cutAt + RefuseMs + BackoffMaxMs + 500 - Date.now()));
+  assert.equal(proxy.connections.length, afterCut, 'nothing reopens after the give-up');
+  // The library still counts itself connected (the service does not tell it): it leaves, then enters.
+  await call(short.page, 'glyph_dev_leave_room');
+  await call(short.page, 'glyph_dev_enter_room', '1', 'Patient');
+  await until(short.page, 'the connection after the give-up', () => proxy.connections.length > afterCut &&
+                                                                   proxy.connections.at(-1).down.length >= 2);
+  await short.page.waitForTimeout(500);
+  const fresh = proxy.connections.at(-1);
+  assert.match(fresh.up[0], /^1`join_room`/);
+  assert.ok(!fresh.up.some((m) => m.includes('lost_')), 'the dropped messages stay dropped: ' + fresh.up);
+  await short.ctx.close();
+
+  // A page that came over https:// connects back over wss:// to the same host and port.
+  const [cert, key] = certificate();
+  const tls = await startServer(['--bot-wait', '0.3', '--tls-cert', cert, '--tls-key', key]);
+  servers.push(tls);
+  const secure = await open(env, {base: tls.url, contextOptions: {ignoreHTTPSErrors: true}});
+  await call(secure.page, 'glyph_dev_enter_room', '1', 'Secure');
+  await until(secure.page, 'the greeting over wss://', async (p) =>
+    (await socket(p)).delivered.some((m) => m.startsWith('connected:')));
+  assert.deepEqual([...new Set(secure.sockets.map((u) => u.origin))], [`wss://127.0.0.1:${tls.port}`]);
+  await secure.ctx.close();
+  console.log('socket service: secret, order, reconnect with the kept messages, close, give-up, wss:// back: passed');
 } finally {
   await env.close();
   await proxy.close();
-  server.child.kill('SIGTERM');
+  for (const s of servers) s.close();
 }
