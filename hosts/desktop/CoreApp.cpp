@@ -21,6 +21,7 @@
 #include "hosts/desktop/App.h"
 #include "hosts/desktop/DriverCommands.h"
 #include "hosts/desktop/EmbeddedServer.h"
+#include "hosts/desktop/InputBox.h"
 #include "hosts/services/CoreDriver.h"
 #include "hosts/services/DesktopBridge.h"
 
@@ -158,9 +159,9 @@ class HostOverlay final : public DesktopHostUi, public eng::TouchReceiver {
     done(chosen == 1);
   }
 
-  void ShowInputBox(const std::string& title, const std::string&, const std::string&,
-                    std::function<void(const std::string&)>) override {
-    eng::log("host input box \"%s\" is not available on this desktop build", title.c_str());
+  void ShowInputBox(const std::string& title, const std::string& text, const std::string& current,
+                    std::function<void(const std::string&)> done) override {
+    HostInputBox.Open(title, text, current, hasWindow_, std::move(done));
   }
 
   // While the advertisement placeholder shows, it takes every touch, as a full-screen ad does.
@@ -246,6 +247,31 @@ DriverRegistration callbackCommand("callback", [](const Json& command, Host&, Js
   return Answer(CoreDriver::Callback(Convert<nlohmann::json>(command)), answer, error);
 });
 
+// {"cmd":"type","text":T,"enter":true|false}: types T at the caret, then confirms or cancels.
+const DriverRegistration kType("type", [](const Json& c, Host&, Json* a, std::string* e) {
+  if (!HostInputBox.IsOpen()) {
+    *e = "no input box is open";
+    return false;
+  }
+  std::string text;
+  if (!JsonString(c, "text", &text, e)) return false;
+  auto enter = c.find("enter");
+  if (enter != c.end() && !enter->is_boolean()) {
+    *e = "\"enter\" must be true or false";
+    return false;
+  }
+  HostInputBox.Type(text);
+  (*a)["text"] = HostInputBox.Edit().Text();
+  if (enter != c.end()) {
+    if (enter->get<bool>())
+      HostInputBox.Confirm();
+    else
+      HostInputBox.Cancel();
+  }
+  (*a)["open"] = HostInputBox.IsOpen();
+  return true;
+});
+
 }  // namespace
 
 bool CheckAppOptions(const HostOptions& options, std::string* error) {
@@ -302,7 +328,12 @@ void FrameApp() {
   if (DemoMode) return;
   Overlay.Frame();
   Bridge.Tick();
+  HostInputBox.Frame();
 }
+
+bool AppTakesEvent(const SDL_Event& event) { return !DemoMode && HostInputBox.TakeEvent(event); }
+
+bool AppTakesBack() { return !DemoMode && HostInputBox.TakeBack(); }
 
 void PauseApp() {
   if (DemoMode) return PauseDemoApp();
@@ -318,6 +349,7 @@ void ResumeApp() {
 
 void StopApp() {
   if (DemoMode) return StopDemoApp();
+  HostInputBox.Close();
   Overlay.Close();
   SetHostBridge(nullptr);
   // The connection goes first, so the server's shutdown has nobody left to wait for.

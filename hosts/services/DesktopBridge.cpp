@@ -285,7 +285,6 @@ void DesktopBridge::ShowInterstitial() {
 }
 void DesktopBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
   RecordingBridge::ShowInputBox(title, text, current);
-  if (options_.fakeHost) return;
   if (!ui_) {
     eng::log("host has no window for the input box");
     return;

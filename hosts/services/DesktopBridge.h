@@ -7,7 +7,8 @@
 // overrides only the operations a desktop install performs.
 //
 // With fakeHost set nothing is performed (no link, reminder, purchase answer or price report): a test
-// plays the host's part through the native callbacks and reads what was asked with Take().
+// plays the host's part through the native callbacks and reads what was asked with Take(). The input
+// box still shows: it is only drawn in the window, and a test answers it by typing into it.
 #pragma once
 
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // The player's own screens end to end: glyph-raiders in driver mode (headless, manual clock, fake
 // host) on one data folder across launches, driven only through the driver's commands. The profile
-// opens from the lobby's player panel; the name box asks the host, whose answer comes back through
-// the DialogOK callback; avatars are locked at level 1 and open at level 2; a relaunch shows what was
+// opens from the lobby's player panel; the name is typed into the host's input box (driver mode's
+// "type"), whose answer comes back through the DialogOK callback; avatars are locked at level 1 and open at level 2; a relaunch shows what was
 // stored and the next join request carries it; the statistics show the stored values. Between launches
 // the test writes the player's XP and statistics into the host's preference store, as the results
 // screen would have.
@@ -135,15 +135,39 @@ TEST(ProfileDriver, RenameAndAvatarAreStoredShownAfterARelaunchAndJoinWithTheNex
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["args"][0], "Your Name");
     EXPECT_EQ(asked[0]["args"][2], guest);
+    // The host's box shows the title, the current name (selected: typing replaces it) and its buttons.
+    for (const char* shown : {"Your Name", "CANCEL", "OK"}) EXPECT_FALSE(Labels(l.p, shown).empty()) << shown;
+    EXPECT_EQ(Labels(l.p, guest).size(), 2u);  // the profile's and the box's
 
-    Ok(l.p, {{"cmd", "callback"}, {"name", "DialogOK"}, {"args", {"Ann Lee"}}});
+    Json typed = Ok(l.p, {{"cmd", "type"}, {"text", "Ann Lee"}, {"enter", true}});
+    EXPECT_EQ(typed["text"], "Ann Lee");
+    EXPECT_EQ(typed["open"], false);
     Frames(l.p, 2);
     EXPECT_EQ(PrefString(l.p, "player_name"), "annlee");
     EXPECT_EQ(Labels(l.p, "annlee").size(), 1u);
     EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
 
-    for (const char* refused : {"ab", "?? !! ##"}) {  // too short; spaces and symbols only
-      Ok(l.p, {{"cmd", "callback"}, {"name", "DialogOK"}, {"args", {refused}}});
+    // Accents are drawn, an emoji the font lacks shows as a box; the back key and "enter":false close
+    // the box without an answer and never reach the screen as its back key.
+    for (const Json& close : {Json{{"cmd", "back"}}, Json{{"cmd", "type"}, {"text", ""}, {"enter", false}}}) {
+      ASSERT_TRUE(TapLabel(l.p, "annlee"));
+      EXPECT_EQ(Ok(l.p, {{"cmd", "type"}, {"text", "Zo\u00eb \U0001F3AE"}})["open"], true);
+      EXPECT_EQ(Labels(l.p, "Zo\u00eb \u25A1").size(), 1u);
+      Ok(l.p, close);
+      Frames(l.p, 12);
+      EXPECT_TRUE(Labels(l.p, "CANCEL").empty()) << close.dump();
+      EXPECT_EQ(Screen(l.p), "SceneProfile") << close.dump();
+      EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>()) << close.dump();
+      EXPECT_EQ(PrefString(l.p, "player_name"), "annlee") << close.dump();
+    }
+    Json closed = l.p.Send({{"cmd", "type"}, {"text", "x"}});
+    EXPECT_EQ(closed.value("ok", true), false);
+    EXPECT_EQ(closed.value("error", ""), "no input box is open");
+
+    // Too short; spaces and symbols only; accents and an emoji that filter to two letters.
+    for (const char* refused : {"ab", "?? !! ##", "Zo\u00eb \U0001F3AE"}) {
+      ASSERT_TRUE(TapLabel(l.p, "annlee")) << refused;
+      Ok(l.p, {{"cmd", "type"}, {"text", refused}, {"enter", true}});
       Frames(l.p, 12);
       Json s = State(l.p);
       EXPECT_TRUE(s["dialogShowing"].get<bool>()) << refused;
