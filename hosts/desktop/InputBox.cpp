@@ -72,7 +72,9 @@ eng::Rect Button(eng::Node* box, const std::string& text, const eng::Color4B& co
   return r;
 }
 
-eng::Rect Offset(const eng::Rect& r, eng::Vec2 by) { return eng::Rect(r.origin.x + by.x, r.origin.y + by.y, r.size.width, r.size.height); }
+eng::Rect Offset(const eng::Rect& r, eng::Vec2 by) {
+  return eng::Rect(r.origin.x + by.x, r.origin.y + by.y, r.size.width, r.size.height);
+}
 
 float TextWidth(const std::string& text, float size) {
   if (text.empty()) return 0;
@@ -84,7 +86,8 @@ float TextWidth(const std::string& text, float size) {
 bool InputBox::FontHas(char32_t cp) { return GameFont.Has(cp); }
 
 std::string InputBox::Shown(const std::string& text) {
-  return InputText::Drawable(text, [this](char32_t cp) { return FontHas(cp); }, Placeholder);
+  return InputText::Drawable(
+      text, [this](char32_t cp) { return FontHas(cp); }, Placeholder);
 }
 
 void InputBox::Open(const std::string& title, const std::string& text, const std::string& current, bool hasWindow,
@@ -163,7 +166,8 @@ void InputBox::Refresh() {
   const std::string shown = Shown(edit_.Text());
   typed_->setString(shown);
   const float full = typed_->getContentSize().width;
-  const float caretX = edit_.Caret() == edit_.Text().size() ? full : TextWidth(Shown(edit_.Text().substr(0, edit_.Caret())), size);
+  const float caretX =
+      edit_.Caret() == edit_.Text().size() ? full : TextWidth(Shown(edit_.Text().substr(0, edit_.Caret())), size);
   const float caretW = caret_->getContentSize().width;
   if (caretX - scroll_ > room - caretW) scroll_ = caretX - room + caretW;
   if (caretX < scroll_) scroll_ = caretX;
