@@ -21,7 +21,7 @@ namespace {
 constexpr float BoxWidth = 0.86f, Pad = 0.05f, TitleSize = 0.062f, MessageSize = 0.042f, FieldHeight = 0.115f,
                 FieldTextSize = 0.055f, ButtonHeight = 0.11f, ButtonTextSize = 0.045f, CaretWidth = 0.005f;
 constexpr float BoxCentre = 0.56f;  // of the window's height: a little high, as over a phone's keyboard
-const eng::Color4B Dim(0, 0, 0, 150), Border(96, 108, 150, 255), Face(28, 32, 50, 250), FieldColour(246, 246, 250, 255),
+const eng::Color4B Dim(0, 0, 0, 170), Border(96, 108, 150, 255), Face(28, 32, 50, 250), FieldColour(246, 246, 250, 255),
     SelectionColour(150, 185, 255, 255), CaretColour(30, 34, 52, 255), OkColour(52, 120, 246, 255),
     CancelColour(72, 78, 104, 255);
 const eng::Color3B TitleColour(255, 255, 255), MessageColour(200, 205, 222), TypedColour(24, 26, 36);
@@ -109,8 +109,10 @@ void InputBox::Open(const std::string& title, const std::string& text, const std
 void InputBox::Build(const std::string& title, const std::string& text) {
   const eng::Size win = eng::Director::getInstance()->getWinSize();
   const float w = win.width, pad = Pad * w, bw = BoxWidth * w, inner = bw - 2 * pad;
-  panel_ = eng::LayerColor::create(Dim, win.width, win.height);
+  // A plain node holds it all: a layer would pass its dimming alpha on to the box.
+  panel_ = eng::Node::create();
   panel_->retain();
+  Rectangle(panel_, Dim, eng::Rect(0, 0, win.width, win.height));
 
   // Measured first: the box is as tall as its title and message need.
   eng::TtfLabel* titleLabel = Text(panel_, title, TitleSize * w, inner, TitleColour);
