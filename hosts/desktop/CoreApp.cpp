@@ -15,6 +15,7 @@
 #include "app/AppDelegate.h"
 #include "engine/Engine.h"
 #include "engine/ttf/TtfLabel.h"
+#include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
@@ -38,6 +39,11 @@ HostFlagRegistration demoFlag("demo", false, "show the engine's demo scene inste
 HostFlagRegistration serverFlag("server", true,
                                 "ws://HOST:PORT/ or wss://HOST/: play on that game server and start none (default: "
                                 "the game server runs inside the game on a free loopback port)");
+HostFlagRegistration apiUrlFlag("api-url", true,
+                                "http(s)://HOST/PATH/: the game's web server (default: /api/ on the game server)");
+HostFlagRegistration contentUrlFlag("content-url", true,
+                                    "http(s)://HOST/PATH/: the game's content store (default: /content/ on the "
+                                    "game server)");
 HostFlagRegistration gameSecondsFlag("dev-game-seconds", true,
                                      "N: developer switch for tests: every room's game lasts N seconds (the "
                                      "embedded server's games too; pass glyph-server --game-seconds N to match)");
@@ -190,6 +196,21 @@ class HostOverlay final : public DesktopHostUi, public eng::TouchReceiver {
 };
 HostOverlay Overlay;
 
+// --api-url and --content-url, when given, stand over what the game server's address gives.
+std::string ApiUrl, ContentUrl;
+
+bool IsWebAddress(const std::string& url) {
+  return (url.rfind("http://", 0) == 0 && url.size() > 7) || (url.rfind("https://", 0) == 0 && url.size() > 8);
+}
+
+// The web server and the content store beside the game server at `serverUrl` ("" until one is known;
+// main thread).
+void SetWebBases(const std::string& serverUrl) {
+  if (!serverUrl.empty() && !VexelUtil::SetWebBases(serverUrl)) eng::log("host keeps its web bases");
+  if (!ApiUrl.empty()) AWS_SERVER = ApiUrl;
+  if (!ContentUrl.empty()) AWS_S3 = ContentUrl;
+}
+
 bool ParseBilling(const HostOptions& o, BillingMode* mode) {
   auto it = o.extra.find("billing");
   if (it == o.extra.end()) return true;
@@ -286,6 +307,13 @@ bool CheckAppOptions(const HostOptions& options, std::string* error) {
     *error = "--server " + server->second + ": " + *error;
     return false;
   }
+  for (const char* flag : {"api-url", "content-url"}) {
+    auto it = options.extra.find(flag);
+    if (it != options.extra.end() && !IsWebAddress(it->second)) {
+      *error = std::string("--") + flag + " wants an http:// or https:// address";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -310,11 +338,18 @@ void StartApp(const HostOptions& options) {
     eng::log("host services: %s", error.c_str());  // without a store reads give defaults, writes are lost
   SetHostBridge(&Bridge);
   // Beside the window: the server loads its dictionary on its own thread while the first scene is built.
+  auto api = options.extra.find("api-url"), content = options.extra.find("content-url");
+  ApiUrl = api == options.extra.end() ? "" : api->second;
+  ContentUrl = content == options.extra.end() ? "" : content->second;
+  SetWebBases(server == options.extra.end() ? "" : server->second);
   if (embedded)
     Embedded.Start(DevSpeedUpGame, [](const std::string& url) {
       std::string why;
-      if (url.empty() || !Bridge.SetServerUrl(url, &why))
+      if (url.empty() || !Bridge.SetServerUrl(url, &why)) {
         eng::log("host has no game server: %s", url.empty() ? "the embedded one did not start" : why.c_str());
+        return;
+      }
+      eng::MainThreadQueue::post([url] { SetWebBases(url); });
     });
 
   float density = float(options.width) / PointsAcross;
