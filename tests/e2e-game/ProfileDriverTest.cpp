@@ -279,5 +279,74 @@ TEST(ProfileDriver, TheStatisticsShowTheStoredValues) {
   }
 }
 
+TEST(ProfileDriver, TheSettingsOpenTheirFiveEntriesWithTheStatisticsLockedBelowTheirLevel) {
+  Install install;
+  install.Seed({{"xp_balance", Install::XPOfLevel(3)}});
+  {
+    Launch l(install.Data());
+    double x = 0, y = 0;
+    ASSERT_TRUE(SpriteCentre(l.p, "gfx/btn_settings.png", &x, &y));
+    TapAt(l.p, x, y);
+    ASSERT_EQ(Screen(l.p), "SceneSettings");
+    for (const char* title : {"Profile Settings", "View Stats", "Show Tutorial", "Give Feedback", "Facebook Fan Page"})
+      EXPECT_EQ(Labels(l.p, title).size(), 1u) << title;
+
+    // The profile, and back.
+    ASSERT_TRUE(TapLabel(l.p, "Profile Settings"));
+    EXPECT_EQ(Screen(l.p), "SceneProfile");
+    Ok(l.p, {{"cmd", "back"}});
+    Frames(l.p, 3);
+    ASSERT_EQ(Screen(l.p), "SceneSettings");
+
+    // The statistics are locked at level 3: the locked-feature dialog, and the screen stays.
+    ASSERT_TRUE(TapLabel(l.p, "View Stats"));
+    Frames(l.p, 12);
+    Json s = State(l.p);
+    EXPECT_TRUE(s["dialogShowing"].get<bool>());
+    EXPECT_EQ(s["dialogCurrent"], 7);
+    ASSERT_TRUE(TapLabel(l.p, "OK"));
+    Frames(l.p, 12);
+    EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
+    EXPECT_EQ(Screen(l.p), "SceneSettings");
+
+    // The store page and the fan page go to the host.
+    Calls(l.p, "");
+    ASSERT_TRUE(TapLabel(l.p, "Give Feedback"));
+    ASSERT_TRUE(TapLabel(l.p, "Facebook Fan Page"));
+    std::vector<std::string> asked;
+    const Json calls = Ok(l.p, {{"cmd", "calls"}});
+    for (const Json& c : calls["calls"])
+      if (c["op"] == "GoToGooglePlayLink" || c["op"] == "OpenURL")
+        asked.push_back(c["op"].get<std::string>() + " " + (c["args"].empty() ? "" : c["args"][0].get<std::string>()));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"GoToGooglePlayLink ", "OpenURL https://www.facebook.com/glyphraiders"}));
+    EXPECT_EQ(Screen(l.p), "SceneSettings");
+
+    // The tutorial is a game of its own.
+    ASSERT_TRUE(TapLabel(l.p, "Show Tutorial"));
+    Frames(l.p, 3);
+    s = State(l.p);
+    EXPECT_EQ(s["scenes"].back(), "SceneGame");
+    EXPECT_EQ(s["game"]["tutorial"], true);
+  }
+
+  install.Seed({{"xp_balance", Install::XPOfLevel(8)}});
+  {
+    Launch l(install.Data());
+    double x = 0, y = 0;
+    ASSERT_TRUE(SpriteCentre(l.p, "gfx/btn_settings.png", &x, &y));
+    TapAt(l.p, x, y);
+    ASSERT_TRUE(TapLabel(l.p, "View Stats"));
+    EXPECT_EQ(Screen(l.p), "SceneStats");
+    EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
+    // The back key goes back one screen at a time, to the lobby.
+    for (const char* expected : {"SceneSettings", "SceneRoom"}) {
+      Ok(l.p, {{"cmd", "back"}});
+      Frames(l.p, 3);
+      EXPECT_EQ(Screen(l.p), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e
