@@ -1,10 +1,11 @@
 // The player's own screens end to end: glyph-raiders in driver mode (headless, manual clock, fake
 // host) on one data folder across launches, driven only through the driver's commands. The profile
 // opens from the lobby's player panel; the name is typed into the host's input box (driver mode's
-// "type"), whose answer comes back through the DialogOK callback; avatars are locked at level 1 and open at level 2; a
-// relaunch shows what was stored and the next join request carries it; the statistics show the stored values. Between
-// launches the test writes the player's XP and statistics into the host's preference store, as the results screen would
-// have.
+// "type"), whose answer comes back through the DialogOK callback; avatars are locked at level 1 and
+// open at level 2; a relaunch shows what was stored and the next join request carries it; the
+// statistics show the stored values; the settings open their five entries, the statistics locked
+// below their level. Between launches the test writes the player's XP and statistics into the host's
+// preference store, as the results screen would have.
 #include <gtest/gtest.h>
 
 #include <string>
