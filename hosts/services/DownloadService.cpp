@@ -1,6 +1,5 @@
 #include "hosts/services/DownloadService.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/net/HttpFetch.h"
 
 namespace fs = std::filesystem;
 
@@ -26,37 +26,6 @@ bool Inside(const fs::path& root, const fs::path& path) {
     }
   }
   return true;
-}
-
-struct Body {
-  int fd = -1;
-  size_t written = 0, cap = 0;
-  bool tooLong = false, writeFailed = false;
-  const std::atomic<bool>* stopping = nullptr;
-};
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  Body* body = static_cast<Body*>(user);
-  const size_t n = size * count;
-  if (body->written + n > body->cap) {
-    body->tooLong = true;
-    return 0;  // less than given: curl ends the transfer
-  }
-  for (size_t done = 0; done < n;) {
-    ssize_t w = ::write(body->fd, data + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      body->writeFailed = true;
-      return 0;
-    }
-    done += size_t(w);
-  }
-  body->written += n;
-  return n;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Body*>(user)->stopping->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -99,11 +68,7 @@ bool DownloadService::Start(const MyDownloadSettings& settings, Deliver deliver,
     if (error) *error = "download folder " + settings.dataDir + " cannot be used";
     return false;
   }
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!curlReady) {
-    if (error) *error = "curl could not start";
-    return false;
-  }
+  eng::HttpFetch::Init();
   settings_ = settings;
   root_ = root.string();
   deliver_ = std::move(deliver);
@@ -172,7 +137,7 @@ void DownloadService::Run() {
 }
 
 bool DownloadService::Download(const Job& job, std::string* why) {
-  if (job.url.rfind("http://", 0) != 0 && job.url.rfind("https://", 0) != 0) {
+  if (!eng::HttpFetch::IsWebAddress(job.url)) {
     *why = "only http and https addresses are fetched";
     return false;
   }
@@ -188,60 +153,35 @@ bool DownloadService::Download(const Job& job, std::string* why) {
     return false;
   }
   std::string temp = (folder / ("." + fs::path(target).filename().string() + ".part-XXXXXX")).string();
-  Body body;
-  body.fd = ::mkstemp(temp.data());
-  if (body.fd < 0) {
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
     *why = std::string("no temporary file: ") + std::strerror(errno);
     return false;
   }
-  ::fchmod(body.fd, 0644);  // a downloaded file is an ordinary one, not a private temporary
-  body.cap = settings_.maxBytes;
-  body.stopping = &stopping_;
-
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    ::close(body.fd);
-    ::unlink(temp.c_str());
-    *why = "curl could not start";
-    return false;
-  }
-  char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings_.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings_.connectSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, settings_.totalSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // a worker thread: no alarm signals
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &body);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-
-  bool ok = false;
-  if (body.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
-    *why = "longer than " + std::to_string(settings_.maxBytes) + " bytes";
-  } else if (body.writeFailed) {
+  ::fchmod(fd, 0644);  // a downloaded file is an ordinary one, not a private temporary
+  int writeError = 0;
+  const auto sink = [fd, &writeError](const char* data, size_t n) {
+    for (size_t done = 0; done < n;) {
+      ssize_t w = ::write(fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        writeError = w < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += size_t(w);
+    }
+    return true;
+  };
+  const eng::HttpLimits limits{settings_.connectSeconds, settings_.totalSeconds, settings_.maxBytes,
+                               settings_.maxRedirects};
+  eng::HttpOutcome o = eng::HttpFetch::Get(job.url, limits, sink, &stopping_);
+  bool ok = o.succeeded;
+  *why = writeError ? std::string("the file cannot be written: ") + std::strerror(writeError) : o.error;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
     *why = std::string("the file cannot be written: ") + std::strerror(errno);
-  } else if (code != CURLE_OK) {
-    *why = errorText[0] ? errorText : curl_easy_strerror(code);
-  } else if (status < 200 || status > 299) {
-    *why = "status " + std::to_string(status);
-  } else if (::fsync(body.fd) != 0) {
-    *why = std::string("the file cannot be written: ") + std::strerror(errno);
-  } else {
-    ok = true;
   }
-  if (::close(body.fd) != 0 && ok) {
+  if (::close(fd) != 0 && ok) {
     ok = false;
     *why = std::string("the file cannot be written: ") + std::strerror(errno);
   }
