@@ -156,8 +156,9 @@ void InputText::EraseSelection() {
 }
 
 void InputText::Insert(const std::string& typed) {
-  EraseSelection();
   std::string clean = Clean(typed);
+  if (clean.empty()) return;  // nothing typed leaves a selection as it was
+  EraseSelection();
   if (text_.size() + clean.size() > MaxBytes) {
     // Cut at a cluster boundary of what is typed, so no half character is left behind.
     size_t room = MaxBytes - text_.size(), cut = 0;

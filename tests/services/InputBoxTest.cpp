@@ -67,6 +67,9 @@ TEST(InputText, OpensSelectedSoTypingReplacesAndEditsAtTheCaret) {
   InputText t;
   t.Reset("Guest123");
   EXPECT_TRUE(t.IsAllSelected());
+  t.Insert("\x01");  // nothing left once cleaned: the selection stays
+  EXPECT_EQ(t.Text(), "Guest123");
+  EXPECT_TRUE(t.IsAllSelected());
   t.Insert("Ann");
   EXPECT_EQ(t.Text(), "Ann");
   EXPECT_FALSE(t.IsAllSelected());
