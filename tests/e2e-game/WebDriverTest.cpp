@@ -1,12 +1,14 @@
 // The game's web requests and downloads through glyph-raiders in driver mode: the web bases follow the
 // game server the program plays on (the embedded one once it listens, or --server), with --api-url and
-// --content-url standing over them; against the embedded server, "execute_url" then its result, and
-// downloads through the desktop download service: a missing file, a path outside the data folder, and
-// the once-per-interval rule (a second request within the interval is never made).
+// --content-url standing over them; against the embedded server, "execute_url" then its result (the
+// server's versions, a missing route), and downloads through the desktop download service: a file of
+// the content store (with and without the no-cache parameter), a missing file, a path outside the data
+// folder, and the once-per-interval rule (a second request within the interval is never made).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -93,12 +95,37 @@ TEST(WebDriver, RequestsAndDownloadsReachTheEmbeddedServer) {
   ASSERT_NE(api, "http://127.0.0.1:8765/api/");
   Ok(p, {{"cmd", "calls"}});  // forget the calls so far
 
+  // The server's versions, then a route it does not have; each result follows its "execute_url".
   std::vector<Event> seen;
+  Ok(p, {{"cmd", "execute_url"}, {"tag", "v"}, {"path", "versions"}});
   Ok(p, {{"cmd", "execute_url"}, {"tag", "t1"}, {"path", "no-such-route"}});
-  EventsUntil(p, &seen, [](const std::vector<Event>& e) { return Count(e, "execute_url_result") == 1; });
-  ASSERT_FALSE(seen.empty());
+  EventsUntil(p, &seen, [](const std::vector<Event>& e) { return Count(e, "execute_url_result") == 2; });
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].name, "execute_url");
-  EXPECT_TRUE(Has(seen, "execute_url_result", "F^t1"));
+  EXPECT_EQ(seen[1].name, "execute_url");
+  // The body is the versions text "connected:" carries: two numbers and a comma.
+  const std::string versions = seen[2].text.rfind("S^v^", 0) == 0 ? seen[2].text.substr(4) : "";
+  EXPECT_EQ(versions.find_first_not_of("0123456789,\n"), std::string::npos) << seen[2].text;
+  EXPECT_NE(versions.find(','), std::string::npos) << seen[2].text;
+  EXPECT_EQ(seen[3].text, "F^t1");
+
+  // A file of the content store past any cache (no interval recorded), then into a folder not there yet.
+  seen.clear();
+  Ok(p, {{"cmd", "download"}, {"name", "welcome.txt"}, {"local", "dl/fresh.txt"}, {"noCache", true}});
+  Ok(p, {{"cmd", "download"}, {"name", "welcome.txt"}, {"local", "dl/welcome.txt"}, {"interval", 3600}});
+  EventsUntil(p, &seen, [](const std::vector<Event>& e) { return Count(e, "on_download_file") == 2; });
+  EXPECT_TRUE(Has(seen, "on_download_file", "welcome.txt|dl/welcome.txt|S"));
+  const std::filesystem::path data = std::filesystem::path(p.DataDir()) / "data";
+  for (const char* local : {"dl/welcome.txt", "dl/fresh.txt"}) {
+    std::ifstream in(data / local);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("content store"), std::string::npos) << local << ": " << text;
+  }
+  bool fresh = false;
+  for (const Event& e : seen)
+    fresh |= e.text.rfind("welcome.txt?parm1=", 0) == 0 && e.text.find("|dl/fresh.txt|S") != std::string::npos;
+  EXPECT_TRUE(fresh);
+  Ok(p, {{"cmd", "calls"}});
 
   // A missing file fails; asked again within its interval it is not fetched at all.
   seen.clear();
