@@ -258,6 +258,35 @@ TEST_F(InputBoxTest, EscapeTheBackKeyAndCancelCloseItWithoutAnAnswer) {
   EXPECT_FALSE(box_.TakeBack());
 }
 
+TEST_F(InputBoxTest, ALongTextScrollsSoTheCaretStaysInTheField) {
+  Open("");
+  eng::ClipNode* clip = nullptr;
+  std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+    if (auto* c = dynamic_cast<eng::ClipNode*>(n)) clip = c;
+    for (eng::Node* child : n->getChildren()) walk(child);
+  };
+  walk(scene_);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->getChildren().size(), 3u);  // the selection, the text, the caret
+  eng::Node* text = clip->getChildren()[1];
+  eng::Node* caret = clip->getChildren()[2];
+  const eng::Rect room = clip->getClipRect();
+  const auto inField = [&] {
+    const float x = caret->getPositionX();
+    return x >= room.getMinX() - 0.5f && x + caret->getContentSize().width <= room.getMaxX() + 0.5f;
+  };
+  for (int i = 0; i < 60; i++) {
+    Window(Typed("W"));
+    ASSERT_TRUE(inField()) << i;
+  }
+  EXPECT_LT(text->getPositionX(), room.getMinX());  // scrolled: the start is out of view
+  for (int i = 0; i < 60; i++) {
+    Window(Key(SDLK_LEFT));
+    ASSERT_TRUE(inField()) << i;
+  }
+  EXPECT_NEAR(text->getPositionX(), room.getMinX(), 0.5f);  // back at the start
+}
+
 TEST_F(InputBoxTest, TouchesGoToTheBoxAndItsButtonsAnswer) {
   Open("Guest1");
   eng::TouchDispatcher* touches = eng::Director::getInstance()->getTouchDispatcher();
