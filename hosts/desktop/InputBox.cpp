@@ -101,7 +101,15 @@ void InputBox::Open(const std::string& title, const std::string& text, const std
     registered_ = true;
   }
   Build(title, text);
-  if (hasWindow_) SDL_StartTextInput();
+  composing_.clear();
+  if (hasWindow_) {
+    // The input method's own window opens by the field (SDL counts from the top).
+    const float height = eng::Director::getInstance()->getWinSize().height;
+    SDL_Rect near{int(fieldRect_.getMinX()), int(height - fieldRect_.getMaxY()), int(fieldRect_.size.width),
+                  int(fieldRect_.size.height)};
+    SDL_SetTextInputRect(&near);
+    SDL_StartTextInput();
+  }
   eng::log("host input box \"%s\" open", title.c_str());
   Frame();
 }
@@ -165,11 +173,13 @@ void InputBox::Refresh() {
   if (!panel_) return;
   const float w = eng::Director::getInstance()->getWinSize().width, size = FieldTextSize * w;
   const float fh = field_->getContentSize().height, room = clip_->getClipRect().size.width;
-  const std::string shown = Shown(edit_.Text());
-  typed_->setString(shown);
+  // What is being composed stands at the caret, or in place of the selection it will replace.
+  const bool replacing = edit_.IsAllSelected() && !composing_.empty();
+  const std::string before = replacing ? "" : edit_.Text().substr(0, edit_.Caret()) + composing_;
+  const std::string after = replacing ? "" : edit_.Text().substr(edit_.Caret());
+  typed_->setString(Shown(replacing ? composing_ : before + after));
   const float full = typed_->getContentSize().width;
-  const float caretX =
-      edit_.Caret() == edit_.Text().size() ? full : TextWidth(Shown(edit_.Text().substr(0, edit_.Caret())), size);
+  const float caretX = replacing || after.empty() ? full : TextWidth(Shown(before), size);
   const float caretW = caret_->getContentSize().width;
   if (caretX - scroll_ > room - caretW) scroll_ = caretX - room + caretW;
   if (caretX < scroll_) scroll_ = caretX;
@@ -177,7 +187,7 @@ void InputBox::Refresh() {
   const float x0 = fieldPad_ - scroll_;
   typed_->setPosition(x0, fh / 2);
   caret_->setPosition(x0 + caretX, caret_->getPositionY());
-  selection_->setVisible(edit_.IsAllSelected());
+  selection_->setVisible(edit_.IsAllSelected() && !replacing);
   selection_->setContentSize(eng::Size(full, selection_->getContentSize().height));
   selection_->setPosition(x0, selection_->getPositionY());
   blinkFrom_ = eng::Clock::nowSeconds();
@@ -237,9 +247,14 @@ bool InputBox::TakeEvent(const SDL_Event& e) {
   if (!panel_) return false;
   switch (e.type) {
     case SDL_TEXTINPUT:
+      composing_.clear();
       Type(e.text.text);
       return true;
     case SDL_TEXTEDITING:
+      // An input method's text being composed shows at the caret until it is committed.
+      composing_ = InputText::Clean(e.edit.text);
+      Refresh();
+      return true;
     case SDL_KEYUP:
       return true;
     case SDL_KEYDOWN:

@@ -1,9 +1,10 @@
 // The host's input box: a modal box the desktop host draws over the game (the phone's text dialog),
 // with the title, the message (several lines), a text field with a caret, and CANCEL and OK. Typing
-// comes from SDL's text input, so accents, other scripts and emoji arrive as UTF-8; what the game's
-// font cannot draw shows as a placeholder box. Enter or OK confirms and hands the text to `done`;
-// Escape, CANCEL or the back key closes it without an answer. While it is open it takes every key,
-// touch and back press, so none reaches the game. Driver mode types into it (CoreApp.cpp's "type").
+// comes from SDL's text input, so accents, other scripts and emoji arrive as UTF-8 (an input method's
+// text shows at the caret while it is composed); what the game's font cannot draw shows as a
+// placeholder box. Enter or OK confirms and hands the text to `done`; Escape, CANCEL or the back key
+// closes it without an answer. While it is open it takes every key, touch and back press, so none
+// reaches the game. Driver mode types into it (CoreApp.cpp's "type").
 #pragma once
 
 #include <functional>
@@ -66,6 +67,7 @@ class InputBox final : public eng::TouchReceiver {
   bool FontHas(char32_t cp);
 
   InputText edit_;
+  std::string composing_;  // an input method's uncommitted text
   std::function<void(const std::string&)> done_;
   bool hasWindow_ = false, registered_ = false;
   double blinkFrom_ = 0;

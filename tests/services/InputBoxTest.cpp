@@ -219,6 +219,15 @@ TEST_F(InputBoxTest, EnterAnswersWithWhatWasTypedAndEveryKeyStaysInTheBox) {
   Window(Key(SDLK_LEFT));
   Window(Key(SDLK_BACKSPACE));
   Window(Key(SDLK_END));
+  SDL_Event composing{};
+  composing.type = SDL_TEXTEDITING;
+  std::snprintf(composing.edit.text, sizeof composing.edit.text, "%s", "e");
+  Window(composing);  // an input method's text shows before it is committed, and is not yet typed
+  EXPECT_TRUE(
+      Shows("Z\xC3\xAB"
+            "e"))
+      << ::testing::PrintToString(Texts());
+  EXPECT_EQ(box_.Edit().Text(), "Z\xC3\xAB");
   Window(Typed("\xF0\x9F\x8E\xAE"));  // an emoji the game's font has no picture for
   EXPECT_TRUE(Shows("Z\xC3\xAB\xE2\x96\xA1")) << ::testing::PrintToString(Texts());
   EXPECT_TRUE(box_.TakeEvent(Key(SDLK_a, 0, SDL_KEYUP)));
