@@ -14,6 +14,7 @@
 #include "GlyphVersion.h"
 #include "app/AppDelegate.h"
 #include "engine/Engine.h"
+#include "engine/net/HttpFetch.h"
 #include "engine/ttf/TtfLabel.h"
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
@@ -200,7 +201,7 @@ HostOverlay Overlay;
 std::string ApiUrl, ContentUrl;
 
 bool IsWebAddress(const std::string& url) {
-  return (url.rfind("http://", 0) == 0 && url.size() > 7) || (url.rfind("https://", 0) == 0 && url.size() > 8);
+  return eng::HttpFetch::IsWebAddress(url) && url.size() > url.find("//") + 2;  // with a host after the scheme
 }
 
 // The web server and the content store beside the game server at `serverUrl` ("" until one is known;
@@ -337,11 +338,11 @@ void StartApp(const HostOptions& options) {
   if (!Bridge.Open(services, &Overlay, &error))
     eng::log("host services: %s", error.c_str());  // without a store reads give defaults, writes are lost
   SetHostBridge(&Bridge);
-  // Beside the window: the server loads its dictionary on its own thread while the first scene is built.
   auto api = options.extra.find("api-url"), content = options.extra.find("content-url");
   ApiUrl = api == options.extra.end() ? "" : api->second;
   ContentUrl = content == options.extra.end() ? "" : content->second;
   SetWebBases(server == options.extra.end() ? "" : server->second);
+  // Beside the window: the server loads its dictionary on its own thread while the first scene is built.
   if (embedded)
     Embedded.Start(DevSpeedUpGame, [](const std::string& url) {
       std::string why;
