@@ -1,7 +1,5 @@
 #include "engine/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/net/HttpFetch.h"
 
 namespace eng {
 namespace {
@@ -50,61 +49,22 @@ Worker& W() {
   return worker;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  std::string* body = static_cast<std::string*>(user);
-  size_t n = size * count;
-  // Returning less than given makes curl abort the transfer with CURLE_WRITE_ERROR.
-  if (body->size() + n > HttpClient::MaxBodyBytes) return 0;
-  body->append(data, n);
-  return n;
-}
-
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return W().stopping ? 1 : 0; }
-
-bool AllowedScheme(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
 HttpResponse Fetch(const Job& job) {
   HttpResponse r;
   r.url = job.url;
   r.tag = job.tag;
-  if (!AllowedScheme(job.url)) {
-    r.error = "only http and https addresses are fetched";
-    return r;
-  }
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    r.error = "curl could not start";
-    return r;
-  }
-  char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, HttpClient::MaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, HttpClient::TimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, HttpClient::ConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker thread: no alarm signals
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpClient::MaxBodyBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-  if (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED) {
-    r.error = "body longer than " + std::to_string(HttpClient::MaxBodyBytes) + " bytes";
-  } else if (code != CURLE_OK) {
-    r.error = errorText[0] ? errorText : curl_easy_strerror(code);
-  } else if (r.status < 200 || r.status > 299) {
-    r.error = "status " + std::to_string(r.status);
-  } else {
-    r.succeeded = true;
-  }
-  curl_easy_cleanup(curl);
+  const HttpLimits limits{HttpClient::ConnectTimeoutSeconds, HttpClient::TimeoutSeconds, HttpClient::MaxBodyBytes,
+                          HttpClient::MaxRedirects};
+  HttpOutcome o = HttpFetch::Get(
+      job.url, limits,
+      [&r](const char* data, size_t n) {
+        r.body.append(data, n);
+        return true;
+      },
+      &W().stopping);
+  r.status = o.status;
+  r.succeeded = o.succeeded;
+  r.error = o.error;
   if (!r.succeeded) r.body.clear();
   return r;
 }
@@ -142,8 +102,7 @@ void Run() {
 }  // namespace
 
 void HttpClient::Get(const std::string& url, const std::string& tag, HttpCallback callback) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  HttpFetch::Init();
   Worker& w = W();
   w.pending++;
   {

@@ -6,6 +6,8 @@
 
 #include "hosts/desktop/Options.h"
 
+union SDL_Event;
+
 namespace desktop {
 
 // Checks the flags the application owns (--server, --dev-game-seconds); false with a message.
@@ -20,6 +22,11 @@ void ResumeApp();
 void StopApp();
 // Before every frame is drawn: the host's own overlays follow the running scene.
 void FrameApp();
+// A window event the host's own overlays take before the game (the input box's keys and typing);
+// true when taken.
+bool AppTakesEvent(const SDL_Event& event);
+// The back key (Escape, Backspace, the driver's "back") while an overlay wants it; true when taken.
+bool AppTakesBack();
 
 // --- the engine's demo scene (--demo)
 void StartDemoApp(const HostOptions& options);

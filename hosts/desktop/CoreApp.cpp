@@ -14,13 +14,16 @@
 #include "GlyphVersion.h"
 #include "app/AppDelegate.h"
 #include "engine/Engine.h"
+#include "engine/net/HttpFetch.h"
 #include "engine/ttf/TtfLabel.h"
+#include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
 #include "hosts/desktop/App.h"
 #include "hosts/desktop/DriverCommands.h"
 #include "hosts/desktop/EmbeddedServer.h"
+#include "hosts/desktop/InputBox.h"
 #include "hosts/services/CoreDriver.h"
 #include "hosts/services/DesktopBridge.h"
 
@@ -37,6 +40,11 @@ HostFlagRegistration demoFlag("demo", false, "show the engine's demo scene inste
 HostFlagRegistration serverFlag("server", true,
                                 "ws://HOST:PORT/ or wss://HOST/: play on that game server and start none (default: "
                                 "the game server runs inside the game on a free loopback port)");
+HostFlagRegistration apiUrlFlag("api-url", true,
+                                "http(s)://HOST/PATH/: the game's web server (default: /api/ on the game server)");
+HostFlagRegistration contentUrlFlag("content-url", true,
+                                    "http(s)://HOST/PATH/: the game's content store (default: /content/ on the "
+                                    "game server)");
 HostFlagRegistration gameSecondsFlag("dev-game-seconds", true,
                                      "N: developer switch for tests: every room's game lasts N seconds (the "
                                      "embedded server's games too; pass glyph-server --game-seconds N to match)");
@@ -158,9 +166,9 @@ class HostOverlay final : public DesktopHostUi, public eng::TouchReceiver {
     done(chosen == 1);
   }
 
-  void ShowInputBox(const std::string& title, const std::string&, const std::string&,
-                    std::function<void(const std::string&)>) override {
-    eng::log("host input box \"%s\" is not available on this desktop build", title.c_str());
+  void ShowInputBox(const std::string& title, const std::string& text, const std::string& current,
+                    std::function<void(const std::string&)> done) override {
+    HostInputBox.Open(title, text, current, hasWindow_, std::move(done));
   }
 
   // While the advertisement placeholder shows, it takes every touch, as a full-screen ad does.
@@ -188,6 +196,21 @@ class HostOverlay final : public DesktopHostUi, public eng::TouchReceiver {
   double toastUntil_ = 0, advertUntil_ = 0;
 };
 HostOverlay Overlay;
+
+// --api-url and --content-url, when given, stand over what the game server's address gives.
+std::string ApiUrl, ContentUrl;
+
+bool IsWebAddress(const std::string& url) {
+  return eng::HttpFetch::IsWebAddress(url) && url.size() > url.find("//") + 2;  // with a host after the scheme
+}
+
+// The web server and the content store beside the game server at `serverUrl` ("" until one is known;
+// main thread).
+void SetWebBases(const std::string& serverUrl) {
+  if (!serverUrl.empty() && !VexelUtil::SetWebBases(serverUrl)) eng::log("host keeps its web bases");
+  if (!ApiUrl.empty()) AWS_SERVER = ApiUrl;
+  if (!ContentUrl.empty()) AWS_S3 = ContentUrl;
+}
 
 bool ParseBilling(const HostOptions& o, BillingMode* mode) {
   auto it = o.extra.find("billing");
@@ -246,6 +269,31 @@ DriverRegistration callbackCommand("callback", [](const Json& command, Host&, Js
   return Answer(CoreDriver::Callback(Convert<nlohmann::json>(command)), answer, error);
 });
 
+// {"cmd":"type","text":T,"enter":true|false}: types T at the caret, then confirms or cancels.
+const DriverRegistration kType("type", [](const Json& c, Host&, Json* a, std::string* e) {
+  if (!HostInputBox.IsOpen()) {
+    *e = "no input box is open";
+    return false;
+  }
+  std::string text;
+  if (!JsonString(c, "text", &text, e)) return false;
+  auto enter = c.find("enter");
+  if (enter != c.end() && !enter->is_boolean()) {
+    *e = "\"enter\" must be true or false";
+    return false;
+  }
+  HostInputBox.Type(text);
+  (*a)["text"] = HostInputBox.Edit().Text();
+  if (enter != c.end()) {
+    if (enter->get<bool>())
+      HostInputBox.Confirm();
+    else
+      HostInputBox.Cancel();
+  }
+  (*a)["open"] = HostInputBox.IsOpen();
+  return true;
+});
+
 }  // namespace
 
 bool CheckAppOptions(const HostOptions& options, std::string* error) {
@@ -259,6 +307,13 @@ bool CheckAppOptions(const HostOptions& options, std::string* error) {
   if (server != options.extra.end() && !SocketService::ParseUrl(server->second, &url, error)) {
     *error = "--server " + server->second + ": " + *error;
     return false;
+  }
+  for (const char* flag : {"api-url", "content-url"}) {
+    auto it = options.extra.find(flag);
+    if (it != options.extra.end() && !IsWebAddress(it->second)) {
+      *error = std::string("--") + flag + " wants an http:// or https:// address";
+      return false;
+    }
   }
   return true;
 }
@@ -283,12 +338,19 @@ void StartApp(const HostOptions& options) {
   if (!Bridge.Open(services, &Overlay, &error))
     eng::log("host services: %s", error.c_str());  // without a store reads give defaults, writes are lost
   SetHostBridge(&Bridge);
+  auto api = options.extra.find("api-url"), content = options.extra.find("content-url");
+  ApiUrl = api == options.extra.end() ? "" : api->second;
+  ContentUrl = content == options.extra.end() ? "" : content->second;
+  SetWebBases(server == options.extra.end() ? "" : server->second);
   // Beside the window: the server loads its dictionary on its own thread while the first scene is built.
   if (embedded)
     Embedded.Start(DevSpeedUpGame, [](const std::string& url) {
       std::string why;
-      if (url.empty() || !Bridge.SetServerUrl(url, &why))
+      if (url.empty() || !Bridge.SetServerUrl(url, &why)) {
         eng::log("host has no game server: %s", url.empty() ? "the embedded one did not start" : why.c_str());
+        return;
+      }
+      eng::MainThreadQueue::post([url] { SetWebBases(url); });
     });
 
   float density = float(options.width) / PointsAcross;
@@ -302,7 +364,12 @@ void FrameApp() {
   if (DemoMode) return;
   Overlay.Frame();
   Bridge.Tick();
+  HostInputBox.Frame();
 }
+
+bool AppTakesEvent(const SDL_Event& event) { return !DemoMode && HostInputBox.TakeEvent(event); }
+
+bool AppTakesBack() { return !DemoMode && HostInputBox.TakeBack(); }
 
 void PauseApp() {
   if (DemoMode) return PauseDemoApp();
@@ -318,6 +385,7 @@ void ResumeApp() {
 
 void StopApp() {
   if (DemoMode) return StopDemoApp();
+  HostInputBox.Close();
   Overlay.Close();
   SetHostBridge(nullptr);
   // The connection goes first, so the server's shutdown has nobody left to wait for.

@@ -133,6 +133,7 @@ void Host::Present() {
 void Host::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (AppTakesEvent(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         quit_ = true;
@@ -204,7 +205,9 @@ void Host::TouchUp(float x, float y) {
   eng::Director::getInstance()->getTouchDispatcher()->handleTouchUp(TouchId, x, y);
 }
 
-void Host::Back() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); }
+void Host::Back() {
+  if (!AppTakesBack()) eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+}
 
 void Host::Pause() {
   if (paused_) return;

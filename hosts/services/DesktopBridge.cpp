@@ -26,6 +26,7 @@ DesktopBridge::~DesktopBridge() { Close(); }
 
 void DesktopBridge::Close() {
   socket_.Stop();
+  downloads_.Stop();
   StopReminder();
 }
 
@@ -50,6 +51,13 @@ bool DesktopBridge::Open(const DesktopHostOptions& options, DesktopHostUi* ui, s
   }
   if (options.fakeHost) return stored;
   // Without a store there is no secret to keep: the game still connects, without one.
+  MyDownloadSettings downloads;
+  downloads.dataDir = options.dataDir;
+  std::string downloadError;
+  auto answer = [](const std::string& url, const std::string& path, bool ok, const std::string& why) {
+    HostCallbacks::DownloadFileResult(url, path, ok, why);
+  };
+  if (!downloads_.Start(downloads, answer, &downloadError)) eng::log("host downloads: %s", downloadError.c_str());
   MySocketSettings socket = options.socket;
   socket.session = stored ? SessionSecret() : "";
   std::string socketError;
@@ -221,6 +229,11 @@ std::string DesktopBridge::GetFileLengthRaw(const std::string& path) {
   return !options_.fakeHost && stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
 }
 
+void DesktopBridge::DownloadFile(const std::string& url, const std::string& localPath) {
+  RecordingBridge::DownloadFile(url, localPath);
+  if (!options_.fakeHost) downloads_.Fetch(url, localPath);
+}
+
 // --- the game-server connection: the socket service
 void DesktopBridge::SocketConnect() {
   RecordingBridge::SocketConnect();
@@ -285,7 +298,6 @@ void DesktopBridge::ShowInterstitial() {
 }
 void DesktopBridge::ShowInputBox(const std::string& title, const std::string& text, const std::string& current) {
   RecordingBridge::ShowInputBox(title, text, current);
-  if (options_.fakeHost) return;
   if (!ui_) {
     eng::log("host has no window for the input box");
     return;

@@ -1,13 +1,15 @@
 // The desktop host's side of the host bridge: the real services of a desktop install behind the same
 // operations the phone host offers. Preferences live in an SQLite store in the data folder; analytics
 // go to a JSON-lines file there; links open with xdg-open when there is a desktop; reminders are
-// logged and shown with notify-send; billing is a sandbox store; the game-server connection is the
+// logged and shown with notify-send; billing is a sandbox store; downloads are the download service
+// (DownloadService.h), confined to the data folder; the game-server connection is the
 // socket service (SocketService.h), to which the socket operations are handed. Every operation except the
 // preference accessors is recorded, in order, for driver mode's `calls` (RecordingBridge); this class
 // overrides only the operations a desktop install performs.
 //
 // With fakeHost set nothing is performed (no link, reminder, purchase answer or price report): a test
-// plays the host's part through the native callbacks and reads what was asked with Take().
+// plays the host's part through the native callbacks and reads what was asked with Take(). The input
+// box still shows: it is only drawn in the window, and a test answers it by typing into it.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/services/DownloadService.h"
 #include "hosts/services/PrefStore.h"
 #include "hosts/services/RecordingBridge.h"
 #include "hosts/services/SocketService.h"
@@ -80,6 +83,7 @@ class DesktopBridge final : public RecordingBridge {
   bool CheckFileExists(const std::string& path) override;
   std::string GetFileLength(const std::string& path) override;
   std::string GetFileLengthRaw(const std::string& path) override;
+  void DownloadFile(const std::string& url, const std::string& localPath) override;
 
   void SocketConnect() override;
   void SocketDisconnect() override;
@@ -123,6 +127,7 @@ class DesktopBridge final : public RecordingBridge {
   PrefStore prefs_;
   std::string keyboardText_;
   SocketService socket_;
+  DownloadService downloads_;
 
   // One pending reminder: a thread that waits, then shows it unless cancelled first.
   std::thread reminder_;

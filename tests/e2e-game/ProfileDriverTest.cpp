@@ -1,10 +1,11 @@
 // The player's own screens end to end: glyph-raiders in driver mode (headless, manual clock, fake
 // host) on one data folder across launches, driven only through the driver's commands. The profile
-// opens from the lobby's player panel; the name box asks the host, whose answer comes back through
-// the DialogOK callback; avatars are locked at level 1 and open at level 2; a relaunch shows what was
-// stored and the next join request carries it; the statistics show the stored values. Between launches
-// the test writes the player's XP and statistics into the host's preference store, as the results
-// screen would have.
+// opens from the lobby's player panel; the name is typed into the host's input box (driver mode's
+// "type"), whose answer comes back through the DialogOK callback; avatars are locked at level 1 and
+// open at level 2; a relaunch shows what was stored and the next join request carries it; the
+// statistics show the stored values; the settings open their five entries, the statistics locked
+// below their level. Between launches the test writes the player's XP and statistics into the host's
+// preference store, as the results screen would have.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,15 +136,39 @@ TEST(ProfileDriver, RenameAndAvatarAreStoredShownAfterARelaunchAndJoinWithTheNex
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]["args"][0], "Your Name");
     EXPECT_EQ(asked[0]["args"][2], guest);
+    // The host's box shows the title, the current name (selected: typing replaces it) and its buttons.
+    for (const char* shown : {"Your Name", "CANCEL", "OK"}) EXPECT_FALSE(Labels(l.p, shown).empty()) << shown;
+    EXPECT_EQ(Labels(l.p, guest).size(), 2u);  // the profile's and the box's
 
-    Ok(l.p, {{"cmd", "callback"}, {"name", "DialogOK"}, {"args", {"Ann Lee"}}});
+    Json typed = Ok(l.p, {{"cmd", "type"}, {"text", "Ann Lee"}, {"enter", true}});
+    EXPECT_EQ(typed["text"], "Ann Lee");
+    EXPECT_EQ(typed["open"], false);
     Frames(l.p, 2);
     EXPECT_EQ(PrefString(l.p, "player_name"), "annlee");
     EXPECT_EQ(Labels(l.p, "annlee").size(), 1u);
     EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
 
-    for (const char* refused : {"ab", "?? !! ##"}) {  // too short; spaces and symbols only
-      Ok(l.p, {{"cmd", "callback"}, {"name", "DialogOK"}, {"args", {refused}}});
+    // Accents are drawn, an emoji the font lacks shows as a box; the back key and "enter":false close
+    // the box without an answer and never reach the screen as its back key.
+    for (const Json& close : {Json{{"cmd", "back"}}, Json{{"cmd", "type"}, {"text", ""}, {"enter", false}}}) {
+      ASSERT_TRUE(TapLabel(l.p, "annlee"));
+      EXPECT_EQ(Ok(l.p, {{"cmd", "type"}, {"text", "Zo\u00eb \U0001F3AE"}})["open"], true);
+      EXPECT_EQ(Labels(l.p, "Zo\u00eb \u25A1").size(), 1u);
+      Ok(l.p, close);
+      Frames(l.p, 12);
+      EXPECT_TRUE(Labels(l.p, "CANCEL").empty()) << close.dump();
+      EXPECT_EQ(Screen(l.p), "SceneProfile") << close.dump();
+      EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>()) << close.dump();
+      EXPECT_EQ(PrefString(l.p, "player_name"), "annlee") << close.dump();
+    }
+    Json closed = l.p.Send({{"cmd", "type"}, {"text", "x"}});
+    EXPECT_EQ(closed.value("ok", true), false);
+    EXPECT_EQ(closed.value("error", ""), "no input box is open");
+
+    // Too short; spaces and symbols only; accents and an emoji that filter to two letters.
+    for (const char* refused : {"ab", "?? !! ##", "Zo\u00eb \U0001F3AE"}) {
+      ASSERT_TRUE(TapLabel(l.p, "annlee")) << refused;
+      Ok(l.p, {{"cmd", "type"}, {"text", refused}, {"enter", true}});
       Frames(l.p, 12);
       Json s = State(l.p);
       EXPECT_TRUE(s["dialogShowing"].get<bool>()) << refused;
@@ -252,6 +277,75 @@ TEST(ProfileDriver, TheStatisticsShowTheStoredValues) {
       if (std::abs(ly - vy) < 3 && v["rect"]["x"].get<double>() > ls[0]["rect"]["x"].get<double>()) sameRow = true;
     }
     EXPECT_TRUE(sameRow) << label << " " << value;
+  }
+}
+
+TEST(ProfileDriver, TheSettingsOpenTheirFiveEntriesWithTheStatisticsLockedBelowTheirLevel) {
+  Install install;
+  install.Seed({{"xp_balance", Install::XPOfLevel(3)}});
+  {
+    Launch l(install.Data());
+    double x = 0, y = 0;
+    ASSERT_TRUE(SpriteCentre(l.p, "gfx/btn_settings.png", &x, &y));
+    TapAt(l.p, x, y);
+    ASSERT_EQ(Screen(l.p), "SceneSettings");
+    for (const char* title : {"Profile Settings", "View Stats", "Show Tutorial", "Give Feedback", "Facebook Fan Page"})
+      EXPECT_EQ(Labels(l.p, title).size(), 1u) << title;
+
+    // The profile, and back.
+    ASSERT_TRUE(TapLabel(l.p, "Profile Settings"));
+    EXPECT_EQ(Screen(l.p), "SceneProfile");
+    Ok(l.p, {{"cmd", "back"}});
+    Frames(l.p, 3);
+    ASSERT_EQ(Screen(l.p), "SceneSettings");
+
+    // The statistics are locked at level 3: the locked-feature dialog, and the screen stays.
+    ASSERT_TRUE(TapLabel(l.p, "View Stats"));
+    Frames(l.p, 12);
+    Json s = State(l.p);
+    EXPECT_TRUE(s["dialogShowing"].get<bool>());
+    EXPECT_EQ(s["dialogCurrent"], 7);
+    ASSERT_TRUE(TapLabel(l.p, "OK"));
+    Frames(l.p, 12);
+    EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
+    EXPECT_EQ(Screen(l.p), "SceneSettings");
+
+    // The store page and the fan page go to the host.
+    Calls(l.p, "");
+    ASSERT_TRUE(TapLabel(l.p, "Give Feedback"));
+    ASSERT_TRUE(TapLabel(l.p, "Facebook Fan Page"));
+    std::vector<std::string> asked;
+    const Json calls = Ok(l.p, {{"cmd", "calls"}});
+    for (const Json& c : calls["calls"])
+      if (c["op"] == "GoToGooglePlayLink" || c["op"] == "OpenURL")
+        asked.push_back(c["op"].get<std::string>() + " " + (c["args"].empty() ? "" : c["args"][0].get<std::string>()));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"GoToGooglePlayLink ", "OpenURL https://www.facebook.com/glyphraiders"}));
+    EXPECT_EQ(Screen(l.p), "SceneSettings");
+
+    // The tutorial is a game of its own.
+    ASSERT_TRUE(TapLabel(l.p, "Show Tutorial"));
+    Frames(l.p, 3);
+    s = State(l.p);
+    EXPECT_EQ(s["scenes"].back(), "SceneGame");
+    EXPECT_EQ(s["game"]["tutorial"], true);
+  }
+
+  install.Seed({{"xp_balance", Install::XPOfLevel(8)}});
+  {
+    Launch l(install.Data());
+    double x = 0, y = 0;
+    ASSERT_TRUE(SpriteCentre(l.p, "gfx/btn_settings.png", &x, &y));
+    TapAt(l.p, x, y);
+    ASSERT_TRUE(TapLabel(l.p, "View Stats"));
+    EXPECT_EQ(Screen(l.p), "SceneStats");
+    EXPECT_FALSE(State(l.p)["dialogShowing"].get<bool>());
+    // The back key goes back one screen at a time, to the lobby.
+    for (const char* expected : {"SceneSettings", "SceneRoom"}) {
+      Ok(l.p, {{"cmd", "back"}});
+      Frames(l.p, 3);
+      EXPECT_EQ(Screen(l.p), expected);
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // profile_shots: renders the named screenshots of the player's own screens headless (EGL + the GL
 // renderer) at one window size: the profile with the male and the female grid, a grid scrolled down,
-// the locked-avatar dialog, a refused name, the statistics of a new and of a seasoned player (top and
-// scrolled to the end), the settings and its locked statistics. The core runs in-process on a
+// the locked-avatar dialog, a refused name, the host's input box open (as typed into), the statistics of a new and of a
+// seasoned player (top and scrolled to the end), the settings and its locked statistics. The core runs in-process on a
 // recording fake host with a manual clock. Each shot first checks that the screen on display is the
 // one it names, and the program fails when it is not.
 //   profile_shots WIDTH HEIGHT OUT_DIR ASSET_DIR
@@ -14,6 +14,7 @@
 #include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
 #include "host/HostCallbacks.h"
+#include "hosts/desktop/InputBox.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SettingsLayer.h"
 #include "screens/StatsLayer.h"
@@ -117,6 +118,40 @@ void Profile() {
   Shot<ProfileLayer>("profile_male_end");
 }
 
+// The desktop host's input box over the profile, as glyph-raiders draws it when the name is tapped:
+// opened on the current name (selected), then with accents and an emoji typed (the emoji shows as
+// the placeholder box, the game's font having no picture for it).
+void InputBox() {
+  MyPlayerName = "raiderqueen";
+  SetLevel(2);
+  Open(SceneProfile);
+  ProfileLayer* p = Screen<ProfileLayer>();
+  MyScrollItem* name = p ? Item(p->fixedItems, ProfileLayer::KindName) : nullptr;
+  if (!name) {
+    Kit.Fail("profile_input_box", "the profile has no name to tap");
+    return;
+  }
+  Host->Take();
+  TapRect(name->rect);
+  Frames(2);
+  const RecordingBridge::Call* asked = Host->Last("ShowInputBox");
+  if (!asked || asked->args.size() != 3) {
+    Kit.Fail("profile_input_box", "the name did not ask for the input box");
+    return;
+  }
+  desktop::HostInputBox.Open(asked->args[0], asked->args[1], asked->args[2], false,
+                             [](const std::string& typed) { HostCallbacks::DialogOK(typed); });
+  Frames(2);
+  if (!desktop::HostInputBox.IsOpen()) Kit.Fail("profile_input_box", "the input box is not open");
+  Kit.Shot("profile_input_box");
+  desktop::HostInputBox.Type("Zo\u00eb \U0001F3AE Rae");
+  Frames(1);
+  Kit.Shot("profile_input_typed");
+  desktop::HostInputBox.Confirm();
+  Frames(12);
+  Shot<ProfileLayer>("profile_input_renamed");  // what the game keeps of it: "zorae"
+}
+
 void Stats() {
   Host->prefs.clear();
   Open(SceneStats);
@@ -160,6 +195,8 @@ int main(int argc, char** argv) {
     AppDelegate::RegisterScenes();
     VexelUtil::Init();
     Profile();
+    InputBox();
+    desktop::HostInputBox.Close();
     Stats();
     Settings();
     Scenes.clear();
