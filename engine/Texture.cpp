@@ -17,6 +17,16 @@
 namespace eng {
 namespace {
 
+enum class PictureFormat { Png, Jpeg, Unknown };
+
+// The format is told by the file's signature, never by its name.
+PictureFormat FormatOf(const uint8_t* data, size_t size) {
+  static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0) return PictureFormat::Png;
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) return PictureFormat::Jpeg;
+  return PictureFormat::Unknown;
+}
+
 void Premultiply(std::vector<uint8_t>& rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     unsigned a = rgba[i + 3];
@@ -64,6 +74,7 @@ struct MyDecodeJob {
   }
 };
 
+#ifndef GLYPH_WEB  // the browser build decodes at once (TextureCache::load)
 namespace {
 
 // The workers behind createDecoding, started with the first picture and stopped at exit (each finishes
@@ -116,21 +127,25 @@ class DecodeWorkers {
 }  // namespace
 
 bool Image::check(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
-  static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0)
-    return ImageCodecs::CheckPng(data, size, width, height, error);
-  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
-    return ImageCodecs::CheckJpeg(data, size, width, height, error);
+  switch (FormatOf(data, size)) {
+    case PictureFormat::Png:
+      return ImageCodecs::CheckPng(data, size, width, height, error);
+    case PictureFormat::Jpeg:
+      return ImageCodecs::CheckJpeg(data, size, width, height, error);
+    case PictureFormat::Unknown:
+      break;
+  }
   *error = size == 0 ? "empty file" : "not a PNG or JPEG file";
   return false;
 }
+#endif
 
 bool Image::decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
-  static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const PictureFormat format = FormatOf(data, size);
   bool ok;
-  if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0) {
+  if (format == PictureFormat::Png) {
     ok = ImageCodecs::DecodePng(data, size, out, error);
-  } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+  } else if (format == PictureFormat::Jpeg) {
     ok = ImageCodecs::DecodeJpeg(data, size, out, error);
   } else {
     *error = size == 0 ? "empty file" : "not a PNG or JPEG file";
@@ -175,6 +190,7 @@ Texture* Texture::createPlaceholder(int width, int height) {
   return t;
 }
 
+#ifndef GLYPH_WEB
 Texture* Texture::createDecoding(std::vector<uint8_t> bytes, int width, int height) {
   Texture* t = createPlaceholder(width, height);
   if (!t) return nullptr;
@@ -184,6 +200,7 @@ Texture* Texture::createDecoding(std::vector<uint8_t> bytes, int width, int heig
   DecodeWorkers::Get().Add(std::move(job));
   return t;
 }
+#endif
 
 // Called from the const getId(): taking the pixels changes what the renderer holds, not what the
 // texture is (its size was the picture's from the start).
