@@ -1,5 +1,6 @@
-// glyph-raiders from its launch to its first frame. The program draws its first frame before it reads
-// a command, so the time to the answer of the first command is the start; the exit is not counted.
+// glyph-raiders from its launch to its first frame. The program draws its first frame, and waits for the
+// GL to finish it, before it reads a command, so the time to the answer of the first command is the
+// start; the exit is not counted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

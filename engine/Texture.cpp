@@ -1,6 +1,10 @@
 #include "engine/Texture.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -12,6 +16,16 @@
 
 namespace eng {
 namespace {
+
+enum class PictureFormat { Png, Jpeg, Unknown };
+
+// The format is told by the file's signature, never by its name.
+PictureFormat FormatOf(const uint8_t* data, size_t size) {
+  static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0) return PictureFormat::Png;
+  if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) return PictureFormat::Jpeg;
+  return PictureFormat::Unknown;
+}
 
 void Premultiply(std::vector<uint8_t>& rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
@@ -25,12 +39,113 @@ void Premultiply(std::vector<uint8_t>& rgba) {
 
 }  // namespace
 
+// A picture file waiting for its pixels. Whoever starts it first decodes it: a worker, or the main
+// thread when it needs the pixels before any worker got to them (it never waits behind the queue).
+struct MyDecodeJob {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool started = false, done = false, ok = false;
+  std::vector<uint8_t> bytes;  // the file, dropped once decoded
+  Image image;
+  std::string error;
+
+  // Decodes unless someone else has started; true when this call did it.
+  bool Run() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (started) return false;
+      started = true;
+    }
+    Image decoded;
+    std::string why;
+    const bool good = Image::decode(bytes.data(), bytes.size(), &decoded, &why);
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<uint8_t>().swap(bytes);
+    image = std::move(decoded);
+    error = std::move(why);
+    ok = good;
+    done = true;
+    finished.notify_all();
+    return true;
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(lock);
+    finished.wait(hold, [this] { return done; });
+  }
+};
+
+#ifndef GLYPH_WEB  // the browser build decodes at once (TextureCache::load)
+namespace {
+
+// The workers behind createDecoding, started with the first picture and stopped at exit (each finishes
+// the picture in its hands; the rest of the queue is dropped: nobody can draw it any more).
+class DecodeWorkers {
+ public:
+  static DecodeWorkers& Get() {
+    static DecodeWorkers workers;
+    return workers;
+  }
+  void Add(std::shared_ptr<MyDecodeJob> job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (threads_.empty())
+      for (int i = 0; i < TextureCache::DecodeThreads; i++) threads_.emplace_back([this] { Work(); });
+    queue_.push_back(std::move(job));
+    ready_.notify_one();
+  }
+  ~DecodeWorkers() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      queue_.clear();
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::shared_ptr<MyDecodeJob> job;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      job->Run();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::shared_ptr<MyDecodeJob>> queue_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+bool Image::check(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
+  switch (FormatOf(data, size)) {
+    case PictureFormat::Png:
+      return ImageCodecs::CheckPng(data, size, width, height, error);
+    case PictureFormat::Jpeg:
+      return ImageCodecs::CheckJpeg(data, size, width, height, error);
+    case PictureFormat::Unknown:
+      break;
+  }
+  *error = size == 0 ? "empty file" : "not a PNG or JPEG file";
+  return false;
+}
+#endif
+
 bool Image::decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
-  static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const PictureFormat format = FormatOf(data, size);
   bool ok;
-  if (size >= 8 && std::memcmp(data, PngSignature, 8) == 0) {
+  if (format == PictureFormat::Png) {
     ok = ImageCodecs::DecodePng(data, size, out, error);
-  } else if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+  } else if (format == PictureFormat::Jpeg) {
     ok = ImageCodecs::DecodeJpeg(data, size, out, error);
   } else {
     *error = size == 0 ? "empty file" : "not a PNG or JPEG file";
@@ -75,7 +190,36 @@ Texture* Texture::createPlaceholder(int width, int height) {
   return t;
 }
 
+#ifndef GLYPH_WEB
+Texture* Texture::createDecoding(std::vector<uint8_t> bytes, int width, int height) {
+  Texture* t = createPlaceholder(width, height);
+  if (!t) return nullptr;
+  auto job = std::make_shared<MyDecodeJob>();
+  job->bytes = std::move(bytes);
+  t->decoding_ = job;
+  DecodeWorkers::Get().Add(std::move(job));
+  return t;
+}
+#endif
+
+// Called from the const getId(): taking the pixels changes what the renderer holds, not what the
+// texture is (its size was the picture's from the start).
+void Texture::takeDecoded() const {
+  std::shared_ptr<MyDecodeJob> job;
+  job.swap(decoding_);
+  if (!job->Run()) job->Wait();
+  auto* self = const_cast<Texture*>(this);
+  std::string error = job->error;
+  if (job->ok && (job->image.width != width_ || job->image.height != height_))
+    error = "the pixels are not of the size the header gave";
+  else if (job->ok && !self->replaceData(job->image.width, job->image.height, job->image.rgba.data()))
+    error = "the renderer refused the texture";
+  // The stand-in stays: the picture draws as nothing, as a missing one does.
+  if (!error.empty()) log("texture: %s: %s", FileUtils::fullPathForFilename(fileName_).c_str(), error.c_str());
+}
+
 bool Texture::replaceData(int width, int height, const uint8_t* rgba) {
+  decoding_.reset();  // these pixels win over a decode still under way
   Renderer* r = Director::getInstance()->getRenderer();
   TextureId id = r->CreateTexture(width, height, rgba);
   if (id == 0) return false;
@@ -106,17 +250,14 @@ Texture* TextureCache::addImage(const std::string& file) {
 #endif
   std::vector<uint8_t> bytes;
   std::string error;
-  Image image;
-  bool ok = false;
+  Texture* t = nullptr;
   if (file.empty()) {
     error = "no file name";
   } else if (!FileUtils::readFile(file, &bytes)) {
     error = "cannot read the file";
   } else {
-    ok = Image::decode(bytes.data(), bytes.size(), &image, &error);
+    t = load(std::move(bytes), &error);
   }
-  Texture* t = ok ? Texture::createWithData(image.width, image.height, image.rgba.data()) : nullptr;
-  if (ok && !t) error = "the renderer refused the texture";
   if (!t) {
     if (failed_.insert(file).second)
       log("texture: %s: %s", FileUtils::fullPathForFilename(file).c_str(), error.c_str());
@@ -126,6 +267,23 @@ Texture* TextureCache::addImage(const std::string& file) {
   t->setFileName(file);
   t->retain();
   textures_[file] = t;
+  return t;
+}
+
+// The browser build has no worker threads for pictures: it decodes at once.
+Texture* TextureCache::load(std::vector<uint8_t> bytes, std::string* error) {
+  int width = 0, height = 0;
+#ifdef GLYPH_WEB
+  Image image;
+  if (!Image::decode(bytes.data(), bytes.size(), &image, error)) return nullptr;
+  width = image.width;
+  height = image.height;
+  Texture* t = Texture::createWithData(width, height, image.rgba.data());
+#else
+  if (!Image::check(bytes.data(), bytes.size(), &width, &height, error)) return nullptr;
+  Texture* t = Texture::createDecoding(std::move(bytes), width, height);
+#endif
+  if (!t) *error = "the renderer refused the texture";
   return t;
 }
 

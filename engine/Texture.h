@@ -2,9 +2,14 @@
 // told by the file's signature) are decoded to RGBA8, premultiplied, and uploaded to the director's
 // renderer. The cache keeps one texture per key (the asset name given to addImage) until it is
 // removed or no longer used by anyone else.
+//
+// On the desktop a picture file is checked when it is asked for (its size and that it is whole) and
+// its pixels are decoded on a worker thread; the texture takes them when it is first drawn, waiting
+// for them if they are not there yet, so a picture looks the same from its first frame on.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,10 +28,14 @@ struct Image {
 
   // Decodes PNG or JPEG bytes; false and a message in *error for anything else or a damaged file.
   [[nodiscard]] static bool decode(const uint8_t* data, size_t size, Image* out, std::string* error);
+  // Checks PNG or JPEG bytes without decoding the pixels: the size from the header, the file whole.
+  [[nodiscard]] static bool check(const uint8_t* data, size_t size, int* width, int* height, std::string* error);
   static constexpr int MaxSide = 4096;  // larger pictures are refused
 };
 
 // --- one texture of the renderer
+struct MyDecodeJob;  // a picture file being decoded on a worker thread (Texture.cpp)
+
 class Texture : public Ref {
  public:
   // Uploads pixels (premultiplied RGBA8, rows top-down); nullptr when the renderer refuses them.
@@ -37,9 +46,17 @@ class Texture : public Ref {
   // that reports the picture's size, and the arrival that puts the real pixels in its place.
   static Texture* createPlaceholder(int width, int height);  // autoreleased
   [[nodiscard]] bool replaceData(int width, int height, const uint8_t* rgba);
+  // A checked picture file whose pixels are decoded on a worker thread: a see-through stand-in of the
+  // picture's size until the first getId(), which puts the pixels in (waiting for them if need be).
+  static Texture* createDecoding(std::vector<uint8_t> bytes, int width, int height);  // autoreleased
   ~Texture() override;
 
-  TextureId getId() const { return id_; }
+  // The renderer's texture; the first call of a decoding texture takes its pixels first.
+  TextureId getId() const {
+    if (decoding_) takeDecoded();
+    return id_;
+  }
+  bool isDecoding() const { return decoding_ != nullptr; }
   int getPixelsWide() const { return width_; }
   int getPixelsHigh() const { return height_; }
   Size getContentSize() const { return Size(float(width_), float(height_)); }
@@ -48,16 +65,20 @@ class Texture : public Ref {
 
  private:
   Texture() = default;
+  void takeDecoded() const;
   Renderer* renderer_ = nullptr;  // the renderer that made it (deletes it)
   TextureId id_ = 0;
   int width_ = 0, height_ = 0;
   bool owned_ = true;
   std::string fileName_;
+  mutable std::shared_ptr<MyDecodeJob> decoding_;  // set until the decoded pixels are taken
 };
 
 // --- the cache
 class TextureCache {
  public:
+  static constexpr int DecodeThreads = 3;  // workers decoding picture files (desktop)
+
   static TextureCache* getInstance();
 
   // The texture of a picture file, loaded on first use. nullptr, with one log line naming the
@@ -72,6 +93,7 @@ class TextureCache {
   size_t count() const { return textures_.size(); }
 
  private:
+  Texture* load(std::vector<uint8_t> bytes, std::string* error);  // checked (and decoding), or nullptr
 #ifdef GLYPH_WEB
   Texture* addArriving(const std::string& file);  // a picture fetched on first use, or nullptr
 #endif

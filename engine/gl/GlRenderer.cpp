@@ -83,15 +83,48 @@ void SetTextureParameters() {
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// Halves a level with a 2x2 average: each pair of a row is averaged first, then the two row results,
+// each step rounding half up. That is what Mesa's blit-based glGenerateMipmap gives, to the bit, so the
+// pictures look as they did when the driver made the levels. A side already 1 texel long stays 1.
+void HalveLevel(const uint8_t* src, int width, int height, std::vector<uint8_t>* out) {
+  const int w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
+  const size_t right = width > 1 ? 4 : 0, below = height > 1 ? size_t(width) * 4 : 0;
+  out->resize(size_t(w) * size_t(h) * 4);
+  uint8_t* d = out->data();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* top = src + size_t(2 * y) * size_t(width) * 4;
+    for (int x = 0; x < w; ++x, top += 2 * right) {
+      const uint8_t* bottom = top + below;
+      for (size_t k = 0; k < 4; ++k) {
+        const unsigned upper = (top[k] + top[right + k] + 1u) >> 1;
+        const unsigned lower = (bottom[k] + bottom[right + k] + 1u) >> 1;
+        *d++ = uint8_t((upper + lower + 1u) >> 1);
+      }
+    }
+  }
+}
+
 // Pictures of power-of-two sides (font pages, avatars) get mipmaps: labels and faces drawn at a
 // fraction of their size would otherwise shimmer. Premultiplied texels average correctly. ES 2.0
-// allows mipmaps only for such sizes; the others keep plain linear sampling.
-void UseMipmapsIfAllowed(int width, int height) {
-  if (!PowerOfTwo(width) || !PowerOfTwo(height)) {
+// allows mipmaps only for such sizes; the others keep plain linear sampling. The levels are made here
+// rather than by glGenerateMipmap: a software driver compiles its blit shaders for that on first use,
+// which was the largest single cost of starting the game.
+void UploadLevels(int width, int height, const uint8_t* rgba) {
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (!PowerOfTwo(width) || !PowerOfTwo(height) || !rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     return;
   }
-  glGenerateMipmap(GL_TEXTURE_2D);
+  std::vector<uint8_t> levels[2];
+  const uint8_t* above = rgba;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    std::vector<uint8_t>& next = levels[level & 1];
+    HalveLevel(above, width, height, &next);
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+    above = next.data();
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
@@ -254,8 +287,7 @@ TextureId GlRenderer::CreateTexture(int width, int height, const uint8_t* rgba) 
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   SetTextureParameters();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  UseMipmapsIfAllowed(width, height);
+  UploadLevels(width, height, rgba);
   TextureId id = nextTexture_++;
   textures_[id] = Texture{tex, width, height};
   return id;
@@ -270,14 +302,9 @@ void GlRenderer::UpdateTexture(TextureId id, int width, int height, const uint8_
   }
   Flush();
   glBindTexture(GL_TEXTURE_2D, it->second.gl);
-  if (width == it->second.width && height == it->second.height) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    it->second.width = width;
-    it->second.height = height;
-  }
-  UseMipmapsIfAllowed(width, height);
+  UploadLevels(width, height, rgba);
+  it->second.width = width;
+  it->second.height = height;
 }
 
 void GlRenderer::DeleteTexture(TextureId id) {

@@ -60,6 +60,11 @@ class GlRenderer : public Renderer {
     auto it = targets_.find(id);
     return it == targets_.end() ? 0 : it->second.fbo;
   }
+  // The GL texture of a texture (0 for an unknown id), for tests that read its levels.
+  GLuint TextureName(TextureId id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? 0 : it->second.gl;
+  }
   // Draw calls issued since the last BeginFrame (one per flushed batch).
   int DrawCallsThisFrame() const { return drawCalls_; }
 

@@ -191,6 +191,8 @@ long Host::RunFrames(long n) {
   return i;
 }
 
+void Host::FinishFrames() { glFinish(); }
+
 void Host::TouchDown(float x, float y) {
   mouseDown_ = true;
   eng::Director::getInstance()->getTouchDispatcher()->handleTouchDown(TouchId, x, y);

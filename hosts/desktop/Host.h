@@ -44,6 +44,8 @@ class Host {
   // n frames at 60 per second: no sleeping with a manual clock, paced in real time otherwise. Stops
   // early when the app ends; returns the frames run.
   long RunFrames(long n);
+  // Waits until the GL has finished every frame drawn so far (a headless frame is otherwise only queued).
+  void FinishFrames();
   void TouchDown(float x, float y);  // screen pixels, origin top-left
   void TouchMove(float x, float y);
   void TouchUp(float x, float y);

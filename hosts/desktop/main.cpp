@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
   const double launched = MsSince(t0);
   int code = 0;
   if (options.driver) {
-    // A first frame so the scene is entered and drawn before the first command.
+    // A first frame so the scene is entered and drawn before the first command, drawn to its last
+    // pixel (a window's frame is shown by then; a headless one is only queued until the GL finishes).
     host.RunFrames(1);
+    host.FinishFrames();
     eng::log("first frame %.0f ms after main (window %.0f, launch %.0f)", MsSince(t0), opened, launched - opened);
     code = desktop::RunDriver(host, std::cin, std::cout);
   } else if (options.headless) {

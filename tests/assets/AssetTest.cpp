@@ -675,6 +675,14 @@ TEST_F(AssetTest, EveryPictureLoadsWithAPlausibleSize) {
     eng::Texture* texture = cache->addImage(row.path);
     ASSERT_NE(texture, nullptr) << "missing or unreadable";
     int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    // The cache checks a file and decodes its pixels later; here they must decode, to the same size.
+    std::vector<uint8_t> bytes;
+    eng::Image image;
+    std::string error;
+    ASSERT_TRUE(eng::FileUtils::readFile(row.path, &bytes));
+    EXPECT_TRUE(eng::Image::decode(bytes.data(), bytes.size(), &image, &error)) << error;
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
     if (row.width > 0) {
       EXPECT_EQ(w, row.width);
       EXPECT_EQ(h, row.height);

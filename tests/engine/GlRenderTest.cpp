@@ -11,8 +11,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <zlib.h>
 
 #include "engine/Engine.h"
 #include "engine/gl/GlRenderer.h"
@@ -67,6 +70,23 @@ Sprite* Block(Texture* texture, float x, float y, float w, float h) {
   s->setPosition(x, y);
   s->setScale(w / 8, h / 8);
   return s;
+}
+
+// A PNG whose compressed pixels are scrambled behind checksums that still match: sound to every check
+// short of decoding it.
+std::vector<uint8_t> ScrambledPixels(std::vector<uint8_t> png) {
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length =
+        uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    uint8_t* type = &png[at + 4];
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      for (uint32_t i = 2; i < length; i++) type[4 + i] ^= 0x5a;
+      const uLong crc = crc32(0, type, length + 4);
+      for (int k = 0; k < 4; k++) type[4 + length + k] = uint8_t(crc >> (24 - 8 * k));
+    }
+    at += 12 + length;
+  }
+  return png;
 }
 
 class GlRenderTest : public ::testing::Test {
@@ -210,6 +230,40 @@ TEST_F(GlRenderTest, SmallSceneShowsEveryDrawingFeatureWhereItBelongs) {
     ExpectPixel(x, int(box.getMaxY()) + 2, {0, 0, 0}, "row above the label");
     ExpectPixel(x, int(box.getMinY()) - 2, {0, 0, 0}, "row below the label");
   }
+}
+
+// Picture files are decoded on worker threads and taken at their first draw: every sprite of the first
+// frame shows its own picture, however many are still waiting (15 files in a 4 x 4 grid of 32-pixel
+// cells). A file damaged behind a sound structure keeps the size its header gives, draws nothing in
+// the last cell and is logged once, by name, when first drawn.
+TEST_F(GlRenderTest, PicturesDecodedOnWorkersShowInTheFirstFrame) {
+  auto colour = [](int i) { return std::array<int, 3>{16 * i + 8, 255 - 16 * i, (37 * i) % 256}; };
+  std::filesystem::create_directories(assets + "/pics");
+  Scene* scene = Scene::create();
+  for (int i = 0; i < 16; i++) {
+    const std::string file = "pics/p" + std::to_string(i) + ".png";
+    std::array<int, 3> c = colour(i);
+    std::vector<uint8_t> png =
+        enginetest::MakePng(24, 24, uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | 0xff);
+    enginetest::WriteFile(assets + "/" + file, i == 15 ? ScrambledPixels(png) : png);
+    Sprite* s = Sprite::create(file);
+    ASSERT_NE(s->getTexture(), nullptr) << file << ": refused before it is decoded";
+    EXPECT_EQ(s->getContentSize(), Size(24, 24)) << file;
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(float(i % 4 * 32 + 4), float(i / 4 * 32 + 4));
+    scene->addChild(s);
+  }
+  enginetest::LogCapture logs;
+  Director::getInstance()->runWithScene(scene);
+  Director::getInstance()->drawFrame();
+  ASSERT_TRUE(renderer.ReadOpaquePixels(0, 0, kSide, kSide, &frame));
+  for (int i = 0; i < 15; i++)
+    ExpectPixel(i % 4 * 32 + 16, i / 4 * 32 + 16, colour(i), ("picture " + std::to_string(i)).c_str());
+  ExpectPixel(3 * 32 + 16, 3 * 32 + 16, {0, 0, 0}, "the damaged picture");
+  ASSERT_EQ(logs.lines.size(), 1u);
+  EXPECT_NE(logs.lines[0].find("pics/p15.png"), std::string::npos) << logs.lines[0];
+  Director::getInstance()->drawFrame();
+  EXPECT_EQ(logs.lines.size(), 1u) << "logged once";
 }
 
 // Every generated fragment shader, with the generated vertex shader, must link on a true ES 2.0

@@ -2,9 +2,13 @@
 // they return to, textures and their orientation, custom programs with a float uniform, batching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
@@ -154,6 +158,57 @@ TEST_F(GlRendererTest, PowerOfTwoPicturesAreMipmappedWhenDrawnSmall) {
     EXPECT_GE(c[0], row.lo);
     EXPECT_LE(c[0], row.hi);
     renderer.DeleteTexture(tex);
+  }
+}
+
+// The renderer makes the mipmap levels itself; every level must hold what the driver's own
+// glGenerateMipmap makes from the same picture, so pictures drawn small look as they always did. Square,
+// wide and one-texel-wide pictures of random premultiplied texels; the levels are read back through a
+// framebuffer (the driver must allow levels other than 0 there).
+TEST_F(GlRendererTest, MipmapLevelsMatchTheDriversOwn) {
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!extensions || !std::strstr(extensions, "GL_OES_fbo_render_mipmap"))
+    GTEST_SKIP() << "this driver cannot read mipmap levels back";
+  auto readLevel = [](GLuint texture, int level, int w, int h) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << "level " << level;
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+  };
+  srand(11);
+  for (auto [w, h] : {std::pair{64, 64}, std::pair{128, 16}, std::pair{1, 32}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+      px[i + 3] = uint8_t(rand());
+      for (size_t k = 0; k < 3; ++k) px[i + k] = uint8_t(rand() % (px[i + 3] + 1));
+    }
+    TextureId ours = renderer.CreateTexture(w, h, px.data());
+    ASSERT_NE(ours, 0u);
+    GLuint driver = 0;
+    glGenTextures(1, &driver);
+    glBindTexture(GL_TEXTURE_2D, driver);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    GLint screen = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    int lw = w, lh = h, level = 0;
+    for (;; ++level) {
+      EXPECT_EQ(readLevel(renderer.TextureName(ours), level, lw, lh), readLevel(driver, level, lw, lh))
+          << "level " << level << " (" << lw << "x" << lh << ")";
+      if (lw == 1 && lh == 1) break;
+      lw = lw > 1 ? lw / 2 : 1;
+      lh = lh > 1 ? lh / 2 : 1;
+    }
+    EXPECT_EQ(level, int(std::log2(std::max(w, h))));
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(screen));
+    glDeleteTextures(1, &driver);
+    renderer.DeleteTexture(ours);
   }
 }
 

@@ -69,8 +69,15 @@ TEST_F(TextureTest, BadPictureFilesLogOnceAndGiveAnEmptySpriteOfSizeZero) {
   std::vector<uint8_t> liar = png;  // a valid signature over a damaged header chunk
   for (size_t i = 12; i < 30 && i < liar.size(); i++) liar[i] ^= 0x5a;
   WriteFile(root_ + "/bad/corrupt-header.png", liar);
-  for (const char* file : {"bad/missing.png", "bad/truncated.png", "bad/header-only.png", "bad/truncated.jpg",
-                           "bad/cut.jpg", "bad/garbage.png", "bad/empty.png", "bad/corrupt-header.png"}) {
+  std::vector<uint8_t> flipped = png;  // a byte of the pixels changed under their chunk's checksum
+  flipped[flipped.size() - 20] ^= 0x01;
+  WriteFile(root_ + "/bad/flipped-pixels.png", flipped);
+  std::vector<uint8_t> unended = jpg;  // whole but for its end marker
+  unended.resize(unended.size() - 2);
+  WriteFile(root_ + "/bad/no-end.jpg", unended);
+  for (const char* file :
+       {"bad/missing.png", "bad/truncated.png", "bad/header-only.png", "bad/truncated.jpg", "bad/cut.jpg",
+        "bad/garbage.png", "bad/empty.png", "bad/corrupt-header.png", "bad/flipped-pixels.png", "bad/no-end.jpg"}) {
     SCOPED_TRACE(file);
     Scene* scene = RunScene();
     LogCapture logs;
