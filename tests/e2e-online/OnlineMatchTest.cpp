@@ -17,6 +17,7 @@
 #include "tests/e2e-online/CutProxy.h"
 #include "tests/e2e-online/OnlineHarness.h"
 #include "tests/e2e/DriverProcess.h"
+#include "ui/DialogLayer.h"
 
 namespace {
 
@@ -191,13 +192,17 @@ class Client {
     }
     return name;
   }
-  // To the results, within the game's own end: answers the extra-time offer with "No thanks" when it comes.
+  // To the results, within the game's own end. A player behind when time is up is offered extra time
+  // first and declines it; an offer without its button fails at once.
   bool ToResults() {
-    return Until(online::GameEndWait(State(), gameSeconds), [&] {
+    bool declinable = true;
+    const bool ended = Until(online::GameEndWait(State(), gameSeconds), [&] {
       Json s = State();
-      if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == 10) TapLabel("No thanks");
-      return s["scenes"].back() == "SceneScores";
+      if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogExtraTime && !TapLabel("NO THANKS"))
+        declinable = false;
+      return !declinable || s["scenes"].back() == "SceneScores";
     });
+    return ended && declinable;
   }
 
   // The longest the board takes to drop in (the squares' start delays and their fall).
@@ -352,7 +357,7 @@ TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryCon
   }));
   ASSERT_TRUE(server.Start(port, 1, LongGame));
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
-  a.TapLabel("Retry");
+  a.TapLabel("RETRY");
   EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
 }
 
