@@ -18,6 +18,7 @@
 #include "tests/e2e-online/CutProxy.h"
 #include "tests/e2e-online/OnlineHarness.h"
 #include "tests/e2e/DriverProcess.h"
+#include "ui/CommonLayer.h"
 #include "ui/DialogLayer.h"
 
 namespace {
@@ -220,8 +221,7 @@ class Client {
   Client* peer = nullptr;  // the other device of a two-player test
 };
 
-// The restart test is left out of the run (--gtest_also_run_disabled_tests runs it) until the server
-// can bind the port it had at once. ONLINE_SERVER_LOG=debug shows the server's log with its plays.
+// ONLINE_SERVER_LOG=1 shows the server's log, ONLINE_SERVER_LOG=debug with every play.
 class OnlineMatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -348,7 +348,7 @@ TEST_F(OnlineMatch, APlayDuringANetworkDropReachesTheOpponent) {
   EXPECT_GE(proxy.Accepted(), 2);
 }
 
-TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
+TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
   // A game that still runs when the no-network time-out has passed.
   constexpr int LongGame = UnendedSeconds;
   ASSERT_TRUE(server.Start(0, 1, LongGame));
@@ -361,13 +361,13 @@ TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryCon
   // The next attempt (the app comes back from the background) finds no server.
   a.Send({{"cmd", "pause"}});
   a.Send({{"cmd", "resume"}});
-  ASSERT_TRUE(a.Until(13, [&] {
+  ASSERT_TRUE(a.Until(CommonLayer::NoNetworkSeconds + OnlineWaits::Reconnect, [&] {
     Json s = a.State();
-    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == 1;
+    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogNoNetwork;
   }));
   ASSERT_TRUE(server.Start(port, 1, LongGame));
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
-  a.TapLabel("RETRY");
+  ASSERT_TRUE(a.TapLabel("RETRY"));
   EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
 }
 
