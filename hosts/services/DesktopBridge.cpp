@@ -122,8 +122,15 @@ bool DesktopBridge::Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The opener (and the browser it may become) gets the standard streams only: left to inherit, it
+  // would hold the game's sockets, the embedded server's listener among them, and its open files.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const bool spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned) return false;
   // Reap it in the background so no zombie is left; the program's own outcome is not ours to report.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;

@@ -25,6 +25,13 @@ void SocketPolicy::Disconnect() {
 
 std::vector<MyOutgoing> SocketPolicy::Send(MyOutgoing message, bool linkReady, double now) {
   std::vector<MyOutgoing> out;
+  // Outside a wanted connection (before the first Connect, after a Disconnect, a give-up or a refused
+  // address) a message belongs to no connection: the tutorial's plays, say, would otherwise reach the
+  // server after the next join as plays of a game it never saw.
+  if (!wanted_) {
+    eng::log("socket not connecting: a message dropped");
+    return out;
+  }
   if (!linkReady) {
     Keep(std::move(message), now);
     return out;

@@ -5,6 +5,7 @@
 //   the reopening until the next Connect;
 // - which of the library's messages are kept while no greeted connection is up, and when they go: in
 //   order right after the join of the next connection (a lost connection's own join is not repeated);
+//   what it sends while no connection is wanted is dropped;
 // - the library's side of it (SocketGreeting): which connection it was greeted on, which message is
 //   its join, and which server messages belong to a connection it has since closed.
 // No clock or timer of its own: times are seconds on the caller's clock, and the transport arms one
@@ -46,7 +47,8 @@ class SocketPolicy {
   // the next Connect within the window.
   void Disconnect();
   // A message of the library; linkReady when the connection it was greeted on is up. What to write
-  // now, in order (kept messages beside it); empty when the message is kept.
+  // now, in order (kept messages beside it); empty when the message is kept, or dropped because no
+  // connection is wanted.
   std::vector<MyOutgoing> Send(MyOutgoing message, bool linkReady, double now);
   // The service stops: what is kept is dropped (logged).
   void Stop();

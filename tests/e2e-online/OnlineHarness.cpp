@@ -29,9 +29,9 @@ e2e::DriverOptions ClientOptions(const std::string& serverUrl, int gameSeconds, 
   return o;
 }
 
-std::string Seeded(const std::string& root) {
+std::string Seeded(const std::string& root, const std::string& playerName) {
   std::string data = root + "/data";
-  return !root.empty() && SeedDataFolder(data) ? data : "";
+  return !root.empty() && SeedDataFolder(data, playerName) ? data : "";
 }
 }  // namespace
 
@@ -42,15 +42,17 @@ double GameEndWait(const e2e::Json& state, int gameSeconds) {
   return std::max(left, 0.0) + OnlineWaits::AfterTime;
 }
 
-bool SeedDataFolder(const std::string& dataDir) {
+bool SeedDataFolder(const std::string& dataDir, const std::string& playerName) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   PrefStore store;
-  return !ec && store.Open(dataDir + "/prefs.sqlite", nullptr) && store.SetBool("HasShownTutorial", true);
+  if (ec || !store.Open(dataDir + "/prefs.sqlite", nullptr) || !store.SetBool("HasShownTutorial", true)) return false;
+  return playerName.empty() || (store.SetString("player_name", playerName) && store.SetString("avatar", "m6"));
 }
 
-OnlineClient::OnlineClient(const std::string& serverUrl, int gameSeconds, const std::vector<std::string>& extraArgs)
-    : root_(MakeRoot()), driver_(ClientOptions(serverUrl, gameSeconds, Seeded(root_), extraArgs)) {}
+OnlineClient::OnlineClient(const std::string& serverUrl, int gameSeconds, const std::vector<std::string>& extraArgs,
+                           const std::string& playerName)
+    : root_(MakeRoot()), driver_(ClientOptions(serverUrl, gameSeconds, Seeded(root_, playerName), extraArgs)) {}
 
 OnlineClient::~OnlineClient() {
   driver_.Send({{"cmd", "quit"}});

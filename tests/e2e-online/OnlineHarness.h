@@ -36,8 +36,11 @@ double GameEndWait(const e2e::Json& state, int gameSeconds);
 
 class OnlineClient {
  public:
-  // serverUrl "" plays on the server embedded in the program; gameSeconds > 0 sets every room's game time.
-  OnlineClient(const std::string& serverUrl, int gameSeconds, const std::vector<std::string>& extraArgs = {});
+  // serverUrl "" plays on the server embedded in the program; gameSeconds > 0 sets every room's game time;
+  // a playerName is stored as this install's name (two installs first started in the same second draw
+  // the same guest name, and a test that tells its players apart by name needs them different).
+  OnlineClient(const std::string& serverUrl, int gameSeconds, const std::vector<std::string>& extraArgs = {},
+               const std::string& playerName = "");
   ~OnlineClient();  // ends the program, removes its data folder
 
   bool Running() const { return driver_.Running(); }
@@ -62,7 +65,8 @@ class OnlineClient {
   e2e::DriverProcess driver_;
 };
 
-// A data folder whose store says the tutorial has been seen, so the program opens the lobby.
-[[nodiscard]] bool SeedDataFolder(const std::string& dataDir);
+// A data folder whose store says the tutorial has been seen, so the program opens the lobby, and holds
+// the player's name when one is given.
+[[nodiscard]] bool SeedDataFolder(const std::string& dataDir, const std::string& playerName = "");
 
 }  // namespace online

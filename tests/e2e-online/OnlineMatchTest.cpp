@@ -1,8 +1,9 @@
 // Whole matches online: the real game server in this process on a free loopback port with short games,
 // and glyph-raiders clients in driver mode (headless, real clock, each with its own data folder)
-// connected to it through their socket service. The test only taps, drags and reads the driver's state:
-// it skips the tutorial, enters London, waits in the panel, plays words it finds on the board it is
-// shown (solved with the server's own dictionary), and answers the end-of-game offer.
+// connected to it through their socket service, each install past the tutorial and with a name of its
+// own. The test only taps, drags and reads the driver's state: it enters London, waits in the panel,
+// plays words it finds on the board it is shown (solved with the server's own dictionary), and declines
+// the end-of-game offer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,15 +18,19 @@
 #include "tests/e2e-online/CutProxy.h"
 #include "tests/e2e-online/OnlineHarness.h"
 #include "tests/e2e/DriverProcess.h"
+#include "ui/CommonLayer.h"
+#include "ui/DialogLayer.h"
 
 namespace {
 
-using e2e::DriverProcess;
 using e2e::Json;
 using online::OnlineWaits;
 using Clock = std::chrono::steady_clock;
 
-constexpr int GameSeconds = 8;
+// Game times: a lone player's short game; two players' whole match, long enough for four plays and
+// their echoes on a loaded machine; and a game the test leaves before its end, which must outlast the
+// pairing, a pause or a cut and the play after it however slow the machine.
+constexpr int GameSeconds = 8, MatchSeconds = 12, UnendedSeconds = 40;
 
 const MyDictionary& Words() {
   static const MyDictionary* d = [] {
@@ -62,17 +67,23 @@ class Server {
   int port = 0;
 };
 
-// One client in driver mode, with helpers on top of its commands.
+// One client in driver mode (a data folder of its own, the tutorial seen), with helpers on top of its
+// commands. A program in driver mode runs frames only while it answers a wait, so a client paired with
+// a peer runs the peer's frames beside its own: both devices keep reading the server, as two phones do.
 class Client {
  public:
-  explicit Client(const std::string& url, int gameSeconds = GameSeconds)
-      : d({"--server", url, "--dev-game-seconds", std::to_string(gameSeconds)}, true, false),
-        gameSeconds(gameSeconds) {}
-  bool Running() const { return d.Running(); }
-  Json Send(const Json& c) { return d.Send(c); }
-  void Wait(double s) { d.Send({{"cmd", "wait"}, {"seconds", s}}); }
-  void Tap(double x, double y) { d.Send({{"cmd", "tap"}, {"x", x}, {"y", y}}); }
-  Json State() { return d.Send({{"cmd", "state"}}); }
+  explicit Client(const std::string& url, const std::string& playerName, int gameSeconds = GameSeconds)
+      : c(url, gameSeconds, {}, playerName), gameSeconds(gameSeconds), name(playerName) {}
+  bool Running() const { return c.Running(); }
+  Json Send(const Json& command) { return c.Send(command); }
+  void Wait(double s) {
+    if (!peer) return c.Wait(s);
+    std::thread other([&] { peer->c.Wait(s); });
+    c.Wait(s);
+    other.join();
+  }
+  void Tap(double x, double y) { c.Send({{"cmd", "tap"}, {"x", x}, {"y", y}}); }
+  Json State() { return c.State(); }
   std::string Scene() {
     Json s = State();
     return s.contains("scenes") && !s["scenes"].empty() ? s["scenes"].back().get<std::string>() : "";
@@ -88,22 +99,24 @@ class Client {
     return done();
   }
   bool Visible(const std::string& file, double* x, double* y) {
-    return e2e::VisiblePicture(d.Send({{"cmd", "tree"}}), file, x, y);
+    return e2e::VisiblePicture(c.Send({{"cmd", "tree"}}), file, x, y);
   }
   bool TapLabel(const std::string& text) {
-    Json f = d.Send({{"cmd", "find"}, {"text", text}});
+    Json f = c.Send({{"cmd", "find"}, {"text", text}});
     if (!f.contains("labels") || f["labels"].empty()) return false;
     const Json& r = f["labels"][0]["rect"];
     Tap(r["x"].get<double>() + r["w"].get<double>() / 2, r["y"].get<double>() + r["h"].get<double>() / 2);
     return true;
   }
-  // First launch: skip the tutorial, then wait for the lobby's rooms.
+  // The lobby open, its rooms slid in.
   bool ToLobby() {
-    double x = 0, y = 0;
-    if (!Until(OnlineWaits::Start, [&] { return Visible("gfx/skip.png", &x, &y); })) return false;
-    Wait(1.0);  // the board's drop-in
-    Tap(x, y);
-    return Until(OnlineWaits::Start, [&] { return Scene() == "SceneRoom"; }) && (Wait(1.5), true);
+    return Until(OnlineWaits::Start, [&] { return Scene() == "SceneRoom"; }) &&
+           (Wait(online::OnlineClient::LobbySettleSeconds), true);
+  }
+  // Sees `text` on screen.
+  bool Shows(const std::string& text) {
+    Json f = c.Send({{"cmd", "find"}, {"text", text}});
+    return f.contains("labels") && !f["labels"].empty();
   }
   void EnterLondon() { Tap(270, 480); }
   // In the game screen with a game of two players.
@@ -131,7 +144,7 @@ class Client {
   // The board's square centres in index order (tile pictures of the running scene).
   std::vector<std::pair<double, double>> Squares() {
     std::vector<std::pair<double, double>> out;
-    Json tree = d.Send({{"cmd", "tree"}});
+    Json tree = c.Send({{"cmd", "tree"}});
     e2e::ForEachNode(tree.contains("tree") ? tree["tree"] : tree, [&](const Json& n) {
       if (!n.is_object()) return;
       std::string f = n.value("file", "");
@@ -150,7 +163,7 @@ class Client {
       size_t i = Map.find(c);
       if (i < sq.size()) points.push_back({sq[i].first, sq[i].second});
     }
-    d.Send({{"cmd", "drag"}, {"points", points}});
+    c.Send({{"cmd", "drag"}, {"points", points}});
   }
   // The game on display: its words solved with the server's dictionary, longest first.
   std::vector<MySolvedWord> BoardWords() {
@@ -175,7 +188,8 @@ class Client {
   int MyScore() { return State()["game"]["score"].get<int>(); }
   // The score the game keeps for a player id (from the server's lists and the opponent's plays).
   int ScoreOf(int id) {
-    for (const Json& p : State()["game"]["players"])
+    const Json s = State();
+    for (const Json& p : s["game"]["players"])
       if (p["id"] == id) return p["score"].get<int>();
     return -1;
   }
@@ -184,45 +198,45 @@ class Client {
       if (p["name"] == Name()) return p["id"].get<int>();
     return -1;
   }
-  std::string Name() {
-    if (name.empty()) {
-      Json p = d.Send({{"cmd", "prefs"}});
-      if (p["prefs"].contains("player_name")) name = p["prefs"]["player_name"]["value"].get<std::string>();
-    }
-    return name;
-  }
-  // To the results, within the game's own end: answers the extra-time offer with "No thanks" when it comes.
+  const std::string& Name() const { return name; }
+  // To the results, within the game's own end. A player behind when time is up is offered extra time
+  // first and declines it; an offer without its button fails at once.
   bool ToResults() {
-    return Until(online::GameEndWait(State(), gameSeconds), [&] {
+    bool declinable = true;
+    const bool ended = Until(online::GameEndWait(State(), gameSeconds), [&] {
       Json s = State();
-      if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == 10) TapLabel("No thanks");
-      return s["scenes"].back() == "SceneScores";
+      if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogExtraTime && !TapLabel("NO THANKS"))
+        declinable = false;
+      return !declinable || s["scenes"].back() == "SceneScores";
     });
+    return ended && declinable;
   }
 
   // The longest the board takes to drop in (the squares' start delays and their fall).
   static constexpr double DropInSeconds = 1.3;
 
-  DriverProcess d;
+  online::OnlineClient c;
   int gameSeconds;
   std::string name;
+  Client* peer = nullptr;  // the other device of a two-player test
 };
 
-// Not yet passing, so left out of the run (--gtest_also_run_disabled_tests runs them): the two-client
-// matches see each other in the panel but do not reach the game screen within the wait, and the
-// restarted server cannot bind the port it had at once.
+// ONLINE_SERVER_LOG=1 shows the server's log, ONLINE_SERVER_LOG=debug with every play.
 class OnlineMatch : public ::testing::Test {
  protected:
   void SetUp() override {
     RoomManager::Init();
-    ServerLogEnabled = false;
+    const char* log = getenv("ONLINE_SERVER_LOG");
+    ServerLogEnabled = log != nullptr;
+    if (log && std::string(log) == "debug") ServerLogLevel = MyLogLevel::Debug;
     ASSERT_GT(Words().WordCount(), 0u);
   }
   void TearDown() override {
     server.Stop();
     ServerLogEnabled = true;
+    ServerLogLevel = MyLogLevel::Info;
   }
-  // Two clients from their first launch into the same London game, the board dropped in.
+  // Two clients into the same London game, the board dropped in.
   void Pair(Client& a, Client& b) {
     ASSERT_TRUE(a.ToLobby());
     ASSERT_TRUE(b.ToLobby());
@@ -236,20 +250,18 @@ class OnlineMatch : public ::testing::Test {
   Server server;
 };
 
-TEST_F(OnlineMatch, DISABLED_TwoPlayersMeetInLondonSeeEachOtherPlayAndFinish) {
-  ASSERT_TRUE(server.Start(0, -1));  // never a bot: the two clients must meet
-  Client a(server.Url()), b(server.Url());
+TEST_F(OnlineMatch, TwoPlayersMeetInLondonSeeEachOtherPlayAndFinish) {
+  ASSERT_TRUE(server.Start(0, -1, MatchSeconds));  // never a bot: the two clients must meet
+  Client a(server.Url(), "Amber", MatchSeconds), b(server.Url(), "Basil", MatchSeconds);
+  a.peer = &b;
+  b.peer = &a;
   ASSERT_TRUE(a.ToLobby());
   ASSERT_TRUE(b.ToLobby());
   a.EnterLondon();
   b.EnterLondon();
   // Each sees the other in the waiting panel, then the game starts on both.
-  ASSERT_TRUE(a.Until(OnlineWaits::Match, [&] {
-    return a.Send({{"cmd", "find"}, {"text", b.Name()}})["labels"].size() > 0;
-  }));
-  ASSERT_TRUE(b.Until(OnlineWaits::Match, [&] {
-    return b.Send({{"cmd", "find"}, {"text", a.Name()}})["labels"].size() > 0;
-  }));
+  ASSERT_TRUE(a.Until(OnlineWaits::Greeting + OnlineWaits::Match, [&] { return a.Shows(b.Name()); }));
+  ASSERT_TRUE(b.Until(OnlineWaits::Match, [&] { return b.Shows(a.Name()); }));
   ASSERT_TRUE(a.InGame());
   ASSERT_TRUE(b.InGame());
   Json sa = a.State(), sb = b.State();
@@ -272,13 +284,13 @@ TEST_F(OnlineMatch, DISABLED_TwoPlayersMeetInLondonSeeEachOtherPlayAndFinish) {
   const int bId = b.MyId(sb);
   EXPECT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.ScoreOf(bId) == b.MyScore(); }));
 
-  EXPECT_TRUE(a.ToResults());
-  EXPECT_TRUE(b.ToResults());
+  EXPECT_TRUE(a.ToResults()) << a.State().dump();
+  EXPECT_TRUE(b.ToResults()) << b.State().dump() << b.Send({{"cmd", "calls"}}).dump();
 }
 
 TEST_F(OnlineMatch, ALonePlayerGetsABotAndFinishes) {
   ASSERT_TRUE(server.Start(0, 1));
-  Client a(server.Url());
+  Client a(server.Url(), "Amber");
   ASSERT_TRUE(a.ToLobby());
   a.EnterLondon();
   ASSERT_TRUE(a.InGame());
@@ -290,9 +302,11 @@ TEST_F(OnlineMatch, ALonePlayerGetsABotAndFinishes) {
   EXPECT_TRUE(a.ToResults()) << a.State().dump();
 }
 
-TEST_F(OnlineMatch, DISABLED_PauseAndResumeRejoinTheSameSeat) {
-  ASSERT_TRUE(server.Start(0, -1));
-  Client a(server.Url()), b(server.Url());
+TEST_F(OnlineMatch, PauseAndResumeRejoinTheSameSeat) {
+  ASSERT_TRUE(server.Start(0, -1, UnendedSeconds));
+  Client a(server.Url(), "Amber", UnendedSeconds), b(server.Url(), "Basil", UnendedSeconds);
+  a.peer = &b;
+  b.peer = &a;
   Pair(a, b);
   if (HasFatalFailure()) return;
   Json before = a.State();
@@ -309,14 +323,15 @@ TEST_F(OnlineMatch, DISABLED_PauseAndResumeRejoinTheSameSeat) {
   a.Trace(words[0].path);
   ASSERT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
   EXPECT_TRUE(b.Until(OnlineWaits::Play, [&] { return b.ScoreOf(aId) == a.MyScore(); })) << "b sees " << b.ScoreOf(aId);
-  EXPECT_TRUE(a.ToResults());
 }
 
-TEST_F(OnlineMatch, DISABLED_APlayDuringANetworkDropReachesTheOpponent) {
-  ASSERT_TRUE(server.Start(0, -1));
+TEST_F(OnlineMatch, APlayDuringANetworkDropReachesTheOpponent) {
+  ASSERT_TRUE(server.Start(0, -1, UnendedSeconds));
   online::CutProxy proxy;
   ASSERT_TRUE(proxy.Start(server.port));
-  Client a(server.Url(proxy.Port())), b(server.Url());
+  Client a(server.Url(proxy.Port()), "Amber", UnendedSeconds), b(server.Url(), "Basil", UnendedSeconds);
+  a.peer = &b;
+  b.peer = &a;
   Pair(a, b);
   if (HasFatalFailure()) return;
   const int aId = a.MyId(a.State());
@@ -333,12 +348,12 @@ TEST_F(OnlineMatch, DISABLED_APlayDuringANetworkDropReachesTheOpponent) {
   EXPECT_GE(proxy.Accepted(), 2);
 }
 
-TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
-  // A longer game, so that it still runs when the no-network time-out has passed.
-  constexpr int LongGame = 40;
+TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
+  // A game that still runs when the no-network time-out has passed.
+  constexpr int LongGame = UnendedSeconds;
   ASSERT_TRUE(server.Start(0, 1, LongGame));
   const int port = server.port;
-  Client a(server.Url(), LongGame);
+  Client a(server.Url(), "Amber", LongGame);
   ASSERT_TRUE(a.ToLobby());
   a.EnterLondon();
   ASSERT_TRUE(a.InGame());
@@ -346,13 +361,13 @@ TEST_F(OnlineMatch, DISABLED_AServerKilledAndRestartedGivesNoNetworkThenRetryCon
   // The next attempt (the app comes back from the background) finds no server.
   a.Send({{"cmd", "pause"}});
   a.Send({{"cmd", "resume"}});
-  ASSERT_TRUE(a.Until(13, [&] {
+  ASSERT_TRUE(a.Until(CommonLayer::NoNetworkSeconds + OnlineWaits::Reconnect, [&] {
     Json s = a.State();
-    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == 1;
+    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogNoNetwork;
   }));
   ASSERT_TRUE(server.Start(port, 1, LongGame));
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
-  a.TapLabel("Retry");
+  ASSERT_TRUE(a.TapLabel("RETRY"));
   EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
 }
 

@@ -54,6 +54,10 @@ DriverProcess::DriverProcess(const DriverOptions& options) {
   posix_spawn_file_actions_addclose(&actions, fromChild[0]);
   if (options.keepLog)
     posix_spawn_file_actions_addopen(&actions, 2, LogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The child gets its three standard streams and nothing else: no other program's pipe ends (which
+  // would keep that program's input open after its own driver closed it) and no socket of the test's
+  // own (a server listening in the test would live on in the child and keep its port).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);

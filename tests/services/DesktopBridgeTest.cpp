@@ -177,6 +177,47 @@ TEST_F(DesktopBridgeTest, BatchWrittenWhileTheStoreIsHeldIsStoredWholeLater) {
   EXPECT_EQ(store.GetString("pref_journal", "absent"), "");
 }
 
+// A link is opened by a program that may live on as a browser: it must not take the game's sockets and
+// files with it (a listening socket inherited there keeps the game's port after the game has quit).
+TEST_F(DesktopBridgeTest, AnOpenedLinkInheritsNoneOfTheGamesDescriptors) {
+  DesktopBridge bridge;
+  ASSERT_TRUE(Open(bridge, false, BillingMode::Approve));
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  constexpr int HeldFd = 100;  // well above what the shell running the fake opener uses itself
+  ASSERT_EQ(dup2(held[1], HeldFd), HeldFd);
+  const std::filesystem::path bin = dir_ / "bin", report = dir_ / "fds";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\n"
+           << "if [ -e /proc/$$/fd/" << HeldFd << " ]; then echo held; else echo closed; fi > " << report << ".part\n"
+           << "mv " << report << ".part " << report << "\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string keptDisplay = oldDisplay ? oldDisplay : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  setenv("DISPLAY", ":99", 1);
+  bridge.OpenURL("https://example.org/");
+  setenv("PATH", oldPath.c_str(), 1);
+  if (oldDisplay)
+    setenv("DISPLAY", keptDisplay.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  close(HeldFd);
+  close(held[0]);
+  close(held[1]);
+  std::string answer;
+  for (int i = 0; i < 500 && answer.empty(); ++i) {
+    std::ifstream in(report);
+    std::getline(in, answer);
+    if (answer.empty()) usleep(10000);
+  }
+  EXPECT_EQ(answer, "closed") << "the opener held a descriptor of the game";
+}
+
 // The session secret: 128 random bits made once per install and kept under a host key, which the
 // library can neither read nor overwrite and driver mode never shows.
 TEST_F(DesktopBridgeTest, SessionSecretIsMadeOnceKeptFromTheLibraryAndHiddenFromThePrefs) {

@@ -166,6 +166,26 @@ TEST(SocketPolicy, WhatALostConnectionHadNotWrittenGoesBeforeWhatWasKeptAfterIt)
   EXPECT_EQ(Texts(p.Kept()), (std::vector<std::string>{"unsent1", "unsent2", "later"}));
 }
 
+// A message sent while no connection is wanted is dropped, not kept for the next connection; what was
+// kept while wanted still waits for it.
+TEST(SocketPolicy, AMessageSentWhileNoConnectionIsWantedIsDropped) {
+  LogLines log;
+  SocketPolicy p(Settings(), 7);
+  EXPECT_TRUE(p.Send(Play("tutorial"), false, 0).empty()) << "before the first Connect";
+  p.Connect(1);
+  p.Opened();
+  p.Lost("read", true, {}, 2);
+  EXPECT_TRUE(p.Send(Play("kept"), false, 3).empty());
+  p.Disconnect();
+  EXPECT_TRUE(p.Send(Play("after"), false, 4).empty()) << "after a Disconnect";
+  EXPECT_TRUE(p.Send(Play("after, link up"), true, 4).empty()) << "whatever the transport thinks of its link";
+  EXPECT_EQ(Texts(p.Kept()), std::vector<std::string>{"kept"});
+  p.Connect(5);
+  p.Opened();
+  EXPECT_EQ(Texts(p.Send(Join("join"), true, 6)), (std::vector<std::string>{"join", "kept"}));
+  EXPECT_TRUE(log.Has("socket not connecting: a message dropped"));
+}
+
 TEST(SocketPolicy, KeepsAtMostTheLimitDroppingTheOldest) {
   LogLines log;
   SocketPolicy p(Settings(), 5);

@@ -362,6 +362,25 @@ TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothing
   EXPECT_EQ(lib.got.size(), seen);
 }
 
+// What the library sends while it wants no connection (the tutorial's plays before the first connect,
+// a play after a disconnect) is dropped, not kept for the next connection.
+TEST_F(SocketServiceTest, MessagesSentWhileNoConnectionIsWantedNeverReachTheServer) {
+  StartService(Settings(Direct()));
+  service.Send("tutorial`play`0`NET`3`3");
+  StartGame();
+  ASSERT_FALSE(HasFailure());
+  service.Disconnect();
+  service.Send(lib.Play(0));
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
+  service.Send(lib.Play(1));
+  EXPECT_EQ(PeerSawPlays(1), WordsOf(1, 1)) << "the play sent between the disconnect and the connect went out";
+  const std::string metrics = server->Hub().MetricsText();
+  EXPECT_NE(metrics.find("glyph_plays_rejected_total{reason=\"game\"} 0\n"), std::string::npos)
+      << "the play sent before the first connect went out";
+  EXPECT_TRUE(log.Has("socket not connecting: a message dropped"));
+}
+
 TEST_F(SocketServiceTest, WssChecksTheCertificateAndTheHostName) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("glyph-tls-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "good");
