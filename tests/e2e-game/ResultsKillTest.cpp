@@ -4,6 +4,7 @@
 // on the same data folder, as the next launch would. Every game must be credited wholly or not at
 // all: coins, XP and the lifetime statistics all count the same number of games.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,6 @@
 
 namespace {
 
-// The games a child credits before it is killed (it is killed well before the last).
-constexpr int GamesPerChild = 400;
 constexpr int Kills = 12;
 // A win in London: the prize of 100 coins and 70 XP.
 constexpr int Prize = 100, WinXP = 70;
@@ -48,11 +47,13 @@ void StartCore(DesktopBridge* bridge, const std::string& dataDir) {
   VexelUtil::Init();  // finishes a batch the last kill interrupted
 }
 
-// The child: credits won games with distinct ids until it is killed.
+// The child: credits won games with distinct ids until it is killed (a fixed count could run out
+// before the kill on a fast store); it dies with the test if the test dies first.
 [[noreturn]] void CreditForever(const std::string& dataDir) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   DesktopBridge bridge;
   StartCore(&bridge, dataDir);
-  for (int i = 0; i < GamesPerChild; i++) {
+  for (long i = 0;; i++) {
     const std::string id = "1_" + std::to_string(getpid()) + "_" + std::to_string(i);
     auto* g =
         new MyGame("1", id, "WINLDNSOZERQKMTP", std::string(16, '0'), "FJO`3~ABCFJK`9", "0`Me`3`m3~1`Opp`4`f2", 0);
@@ -61,7 +62,6 @@ void StartCore(DesktopBridge* bridge, const std::string& dataDir) {
     g->Play("NET", "FJO");
     g->CreditResults();
   }
-  _exit(0);
 }
 
 struct Counts {
@@ -99,7 +99,8 @@ TEST(ResultsKill, AKilledCreditIsWholeOrAbsentAfterTheNextLaunch) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed: lengthen GamesPerChild";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed, exit status "
+                                     << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 
     Counts c = Read(dir);
     // Every game counted once everywhere, whatever write the kill interrupted.
@@ -116,8 +117,8 @@ TEST(ResultsKill, AKilledCreditIsWholeOrAbsentAfterTheNextLaunch) {
     EXPECT_EQ(again.games, c.games);
   }
   EXPECT_GT(lastGames, 0);
-  std::printf("%d games credited over %d kills; %d credits were cut short and finished at the next launch\n",
-              lastGames, Kills, Finished);
+  std::printf("%d games credited over %d kills; %d credits were cut short and finished at the next launch\n", lastGames,
+              Kills, Finished);
   std::filesystem::remove_all(dir);
 }
 
