@@ -469,18 +469,25 @@ const char* MyHub::ApplyPlay(Game& g, int seat, std::string_view seatGameId, con
   playsAccepted++;
   ServerDebug("game %s play by %s: %s for %d, total %d", g.id.c_str(), s.bot ? "bot" : "person", word.word.c_str(),
               word.score, s.total);
+  // The opponent's two frames go out together; the scores text is built once for both seats.
   const Seat& other = g.seats[1 - seat];
-  if (other.link)
-    Deliver(other.link,
-            std::make_shared<const std::string>(Wire::OPlay(g.id, s.player.id, word.word, word.score, s.total)),
-            metrics);
-  SendScores(g);
+  MyText scores = ScoresText(g);
+  if (other.link) {
+    other.link->SendTwo(
+        std::make_shared<const std::string>(Wire::OPlay(g.id, s.player.id, word.word, word.score, s.total)), scores);
+    metrics.messagesOut += 2;
+  }
+  Deliver(s.link, std::move(scores), metrics);
   return nullptr;
 }
 
-void MyHub::SendScores(Game& g) {
-  auto text = std::make_shared<const std::string>(
+MyText MyHub::ScoresText(const Game& g) {
+  return std::make_shared<const std::string>(
       Wire::Scores({{g.seats[0].player.id, g.seats[0].total}, {g.seats[1].player.id, g.seats[1].total}}));
+}
+
+void MyHub::SendScores(Game& g) {
+  MyText text = ScoresText(g);
   Deliver(g.seats[0].link, text, metrics);
   Deliver(g.seats[1].link, std::move(text), metrics);
 }
@@ -685,6 +692,8 @@ std::string MyHub::MetricsText() {
   line("glyph_accept_errors_total", "counter", "Failed accepts (each followed by a back-off).", metrics.acceptErrors);
   line("glyph_overloaded", "gauge", "1 while the server runs late and sheds new joins.", metrics.isOverloaded ? 1 : 0);
   line("glyph_overload_seconds_total", "counter", "Seconds spent overloaded.", metrics.overloadSeconds);
+  line("glyph_busy_permille", "gauge", "How busy the io threads were over the last half second, in 1/1000.",
+       metrics.busyPermille);
   line("glyph_loop_lag_microseconds", "gauge", "How late the server's timers last ran.", metrics.loopLagMicros);
   line("glyph_joins_shed_total", "counter", "Joins refused because the server was overloaded.", joinsShed);
   line("glyph_joins_mended_total", "counter", "Joins taken after mending a name, level or avatar.", joinsMended);

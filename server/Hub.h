@@ -27,6 +27,11 @@ class MyLink {
  public:
   virtual ~MyLink() = default;
   virtual void Send(MyText text) = 0;
+  // Two frames in a row, which the transport may put on the wire together.
+  virtual void SendTwo(MyText first, MyText second) {
+    Send(std::move(first));
+    Send(std::move(second));
+  }
   virtual void Close(uint16_t code = 1001, std::string reason = "") = 0;
 };
 
@@ -48,6 +53,7 @@ struct MyMetrics {
   std::atomic<bool> isOverloaded{false};
   std::atomic<long> overloadSeconds{0};  // whole seconds spent overloaded
   std::atomic<long> loopLagMicros{0};    // the transport's last measured lateness
+  std::atomic<long> busyPermille{0};     // how busy the io threads were over the last window, in 1/1000
 };
 
 struct MyHubOptions {
@@ -117,6 +123,7 @@ class MyHub {
   void Unqueue(Client& c);
   void RejectJoin(Client& c, const char* reason);
   void SendScores(Game& g);
+  MyText ScoresText(const Game& g);
   static void Deliver(const std::shared_ptr<MyLink>& link, MyText text, MyMetrics& metrics);
   uint64_t NextSeed();
   std::string GuestName(std::mt19937_64& rng);

@@ -15,12 +15,14 @@ struct MyServerLimits {
                                   //   slow reader, and is dropped unless the server itself is running late
   size_t sendQueueMax = 4096;     // --send-queue-max: frames queued that close a connection in any case
   int overloadLagMs = 200;        // --overload-lag-ms: timers this late mean the server is overloaded
+  double overloadBusy = 0.9;      // --overload-busy: threads this busy (CPU over wall time) mean it too
   int acceptBackoffMs = 250;      // --accept-backoff-ms: pause before accepting again after a failed accept
   size_t maxHeaderBytes = 8192;   // --max-header-bytes: the handshake's request line and headers
   // Fixed sizes of the transport.
-  static constexpr size_t WriteBufferBytes = 512;  // Beast's per-connection frame-building buffer
-  static constexpr size_t ReadSlackBytes = 1024;   // read buffer room beyond a whole frame or header
-  static constexpr double HttpAnswerSeconds = 60;  // writing one HTTP answer (a file of /play/ or /content/)
+  static constexpr size_t WriteBufferBytes = 512;   // Beast's per-connection frame-building buffer
+  static constexpr size_t ReadSlackBytes = 1024;    // read buffer room beyond a whole frame or header
+  static constexpr double HttpAnswerSeconds = 60;   // writing one HTTP answer (a file of /play/ or /content/)
+  static constexpr double BusyWindowSeconds = 0.5;  // the window over which the threads' busyness is read
 };
 
 // Times of a game, in seconds from "o_start:"; ExtraTime, OfferAnswer and Grace are the defaults of the

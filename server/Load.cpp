@@ -464,9 +464,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
       load.SendText(p, Wire::JoinRoom(room, "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
+      // The games already made play on while the others join.
       if (i % 100 == 99) {
         double until = Now() + 100.0 / joinRate;
-        while (Now() < until) load.Poll(1);
+        while (Now() < until) {
+          load.Poll(1);
+          load.Plays(Now());
+        }
       }
     }
     double end = Now() + 2 + load.gameSeconds + 5;

@@ -1,11 +1,17 @@
 #include "server/Net.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -20,6 +26,7 @@
 #include "server/Files.h"
 #include "server/Limits.h"
 #include "server/Log.h"
+#include "server/Overload.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -72,18 +79,35 @@ struct GlyphServer::Impl {
   std::string contentDir, webDir;   // the folders of /content/ and /play/
   std::optional<ssl::context> tls;  // set when the server speaks wss:// (--tls-cert, --tls-key)
   // Declared last: destroyed first, with every handler (and so every connection) it still holds.
-  net::io_context ioc;
-  tcp::acceptor acceptor{net::make_strand(ioc)};
-  net::steady_timer acceptPause{acceptor.get_executor()};
-  net::steady_timer tick{net::make_strand(ioc)};
+  // One io_context per thread (--threads), each run by its own thread: a connection lives on one of them
+  // for its whole life, so its handlers never run at once and need no strand, and the threads share no
+  // queue of handlers. The first also runs the acceptor and the tick.
+  std::vector<std::unique_ptr<net::io_context>> more;  // the contexts of threads 2..N
+  // Keeps each context's run() going while it has no connection yet.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+  net::io_context ioc{1};
+  tcp::acceptor acceptor{ioc};
+  net::steady_timer acceptPause{ioc};
+  net::steady_timer tick{ioc};
   std::vector<std::thread> threads;
+  size_t nextContext = 0;
+  net::io_context& Context(size_t i) { return i == 0 ? ioc : *more[i - 1]; }
 
   double Now() const { return Seconds(std::chrono::steady_clock::now() - t0).count(); }
   void Accept();
   void OnAccept(beast::error_code ec, tcp::socket socket);
   void Tick();
   std::chrono::steady_clock::time_point tickDue = std::chrono::steady_clock::now();
-  double lastLate = 0, overloadStart = -1, overloadCounted = 0;
+  std::optional<MyOverloadWatch> watch;
+  std::vector<clockid_t> threadClocks;  // the CPU clocks of the io threads
+  double ThreadsCpuSeconds() const {
+    double sum = 0;
+    for (clockid_t c : threadClocks) {
+      timespec ts;
+      if (clock_gettime(c, &ts) == 0) sum += double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+    return sum;
+  }
 };
 
 namespace {
@@ -143,17 +167,16 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
  public:
   void Send(MyText text) override {
     net::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-      if (self->closed) return;
-      self->queue.push_back(std::move(text));
-      if (self->IsSlowReader()) {
-        self->server.hub->Metrics().slowReaderClosed++;
-        ServerLogLimited(SlowReaderLog, "conn %llu closed: send queue full (slow reader), %zu frames",
-                         (unsigned long long)self->id, self->queue.size());
-        self->HardClose();
-        return;
-      }
-      if (!self->writing) self->Write();
+      if (self->Enqueue(std::move(text)) && !self->writing) self->Write();
     });
+  }
+
+  void SendTwo(MyText first, MyText second) override {
+    net::post(ws.get_executor(),
+              [self = shared_from_this(), first = std::move(first), second = std::move(second)]() mutable {
+                if (self->Enqueue(std::move(first)) && self->Enqueue(std::move(second)) && !self->writing)
+                  self->Write();
+              });
   }
 
   void Close(uint16_t code, std::string reason) override {
@@ -173,6 +196,18 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     beast::error_code ec;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
     beast::get_lowest_layer(ws).socket().close(ec);
+  }
+
+  // On the connection's thread: false when the frame is not taken (closed, or the queue judged too long).
+  bool Enqueue(MyText text) {
+    if (closed) return false;
+    queue.push_back(std::move(text));
+    if (!IsSlowReader()) return true;
+    server.hub->Metrics().slowReaderClosed++;
+    ServerLogLimited(SlowReaderLog, "conn %llu closed: send queue full (slow reader), %zu frames",
+                     (unsigned long long)id, queue.size());
+    HardClose();
+    return false;
   }
 
   void OnRequest(beast::error_code ec, size_t) {
@@ -302,6 +337,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       return HardClose();
     }
     ws.text(true);
+    // Frames go out as soon as they are written (no waiting for the peer's ACK); batches are corked.
+    beast::error_code nec;
+    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), nec);
     buffer.consume(buffer.size());
     buffer.shrink_to_fit();
     server.hub->Metrics().connectionsTotal++;
@@ -360,17 +398,32 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
            server.Now() - writeStarted >= l.slowReaderSeconds;
   }
 
+  // Frames are written one at a time (Beast takes one message per write). While more are queued the
+  // socket is corked, so a play's frames to one player (its "o_play:" and "scores:") leave as one segment:
+  // one transmit and one wake-up of the reader instead of two.
   void Write() {
     writing = true;
     writeStarted = server.Now();
+    bool last = queue.size() == 1;
+    if (!last && !corked) Cork(true);
     ws.async_write(net::buffer(*queue.front()), beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+    // The write is already in the socket when the socket could take it, so the batch leaves now rather
+    // than after this write's handler has waited its turn.
+    if (last && corked) Cork(false);
   }
 
   void OnWrite(beast::error_code ec, size_t) {
     writing = false;
     if (ec) return HardClose();
     queue.pop_front();
-    if (!queue.empty() && !closed) Write();
+    if (!queue.empty() && !closed) return Write();
+    if (corked) Cork(false);
+  }
+
+  void Cork(bool on) {
+    int v = on ? 1 : 0;
+    setsockopt(beast::get_lowest_layer(ws).socket().native_handle(), IPPROTO_TCP, TCP_CORK, &v, sizeof v);
+    corked = on;
   }
 
   GlyphServer::Impl& server;
@@ -382,12 +435,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
   std::deque<MyText> queue;
   uint64_t id = 0;
   double tokens = 0, lastRefill = 0, lastRateLog = -1, writeStarted = 0;
-  bool writing = false, closing = false, closed = false;
+  bool writing = false, closing = false, closed = false, corked = false;
 };
 }  // namespace
 
+// Connections are dealt to the threads' contexts in turn.
 void GlyphServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), beast::bind_front_handler(&Impl::OnAccept, this));
+  net::io_context& target = Context(nextContext++ % (more.size() + 1));
+  acceptor.async_accept(target.get_executor(), beast::bind_front_handler(&Impl::OnAccept, this));
 }
 
 void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
@@ -448,20 +503,16 @@ void GlyphServer::Impl::Tick() {
     MyMetrics& m = hub->Metrics();
     m.loopLagMicros = long(lateMs * 1000);
     double t = Now();
-    if (lateMs >= opt.limits.overloadLagMs) {
-      if (!m.isOverloaded) ServerLog("overloaded: timers %.0f ms late; new joins are refused", lateMs);
-      m.isOverloaded = true;
-      lastLate = t;
-    } else if (m.isOverloaded && t - lastLate >= 1) {
-      m.isOverloaded = false;
-      ServerLog("overload over after %.1f s; joins are taken again", t - overloadStart);
+    if (watch->Tick(t, lateMs, ThreadsCpuSeconds())) {
+      if (watch->isOverloaded)
+        ServerLog("overloaded (%s: timers %.0f ms late, threads %.0f%% busy); new joins are refused", watch->why,
+                  lateMs, watch->busy * 100);
+      else
+        ServerLog("overload over after %.1f s; joins are taken again", t - watch->overloadStart);
     }
-    if (m.isOverloaded && overloadStart < 0) overloadStart = t;
-    if (!m.isOverloaded) overloadStart = -1;
-    if (m.isOverloaded && t - overloadCounted >= 1) {
-      m.overloadSeconds++;
-      overloadCounted = t;
-    }
+    m.isOverloaded = watch->isOverloaded;
+    m.overloadSeconds = watch->overloadSeconds;
+    m.busyPermille = long(watch->busy * 1000);
     // A tick that is far behind starts again from now rather than firing a burst to catch up.
     if (now - tickDue > Span(1)) tickDue = now;
     hub->Tick(t);
@@ -529,10 +580,17 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   auto local = s.acceptor.local_endpoint(ec);
   s.host = local.address().to_string();
   s.port = local.port();
+  for (int i = 1; i < std::max(1, options.threads); ++i) s.more.push_back(std::make_unique<net::io_context>(1));
   s.Accept();
   s.tickDue = std::chrono::steady_clock::now();
   s.Tick();
-  for (int i = 0; i < std::max(1, options.threads); ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+  for (size_t i = 0; i <= s.more.size(); ++i) s.keepRunning.push_back(net::make_work_guard(s.Context(i)));
+  s.watch.emplace(options.limits.overloadLagMs, options.limits.overloadBusy, int(s.more.size()) + 1);
+  for (size_t i = 0; i <= s.more.size(); ++i) {
+    s.threads.emplace_back([&s, i] { s.Context(i).run(); });
+    clockid_t c;
+    if (pthread_getcpuclockid(s.threads.back().native_handle(), &c) == 0) s.threadClocks.push_back(c);
+  }
   ServerLog("server on %s://%s:%d/ with %d threads", s.tls ? "wss" : "ws", s.host.c_str(), s.port, options.threads);
   return true;
 }
@@ -565,7 +623,8 @@ void GlyphServer::Shutdown() {
   // Give the close handshakes a moment, then stop whatever is left.
   for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  s.ioc.stop();
+  s.keepRunning.clear();
+  for (size_t i = 0; i <= s.more.size(); ++i) s.Context(i).stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
   // Connections still open hold sockets of the io_context: they go with its handlers, never after it.

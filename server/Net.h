@@ -1,7 +1,7 @@
-// The server's transport: WebSocket on ws://BIND:PORT/ (one message per text frame) and HTTP GET
-// /healthz and /metrics on the same port, all over TLS (wss://, https://) when a certificate is given, on an io_context
-// run by several threads with one strand per connection, one write in flight and a bounded send queue each. The only
-// file that includes Beast.
+// The server's transport: WebSocket on ws://BIND:PORT/ (one message per text frame) and HTTP (/healthz,
+// /metrics, /api/versions, /content/, /play/) on the same port, all over TLS (wss://, https://) when a
+// certificate is given; one io_context per thread, each connection on one of them, with one write in flight
+// and a bounded send queue each. The only file that includes Beast.
 #pragma once
 #include <memory>
 #include <string>

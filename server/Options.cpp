@@ -43,7 +43,8 @@ std::string ServerOptions::Usage() {
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
          "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
-         "                    [--overload-lag-ms N] [--max-header-bytes N] [--log-level info|debug]\n"
+         "                    [--overload-lag-ms N] [--overload-busy R] [--max-header-bytes N] [--log-level "
+         "info|debug]\n"
          "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n";
 }
 
@@ -161,6 +162,9 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--overload-lag-ms") {
       if (!whole(1, 60000)) return false;
       l.overloadLagMs = int(d);
+    } else if (flag == "--overload-busy") {
+      if (!num(0.05, 1000)) return false;
+      l.overloadBusy = d;
     } else if (flag == "--max-header-bytes") {
       if (!whole(512, 1 << 20)) return false;
       l.maxHeaderBytes = size_t(d);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "server/Rules.h"
 
 std::vector<std::string_view> Wire::Split(std::string_view text, char sep) {
+  // Sized once: every message the server reads is split, and growing the vector would allocate again.
   std::vector<std::string_view> out;
+  out.reserve(size_t(std::count(text.begin(), text.end(), sep)) + 1);
   size_t pos = 0;
   while (true) {
     size_t end = text.find(sep, pos);
@@ -158,18 +161,40 @@ std::string Wire::OStart(const std::string& gameId, const MyWirePlayer& p) {
   return PlayerMessage("o_start:", gameId, p);
 }
 
+namespace {
+void AppendNumber(std::string& s, long long v) {
+  char buf[24];
+  int n = snprintf(buf, sizeof buf, "%lld", v);
+  s.append(buf, size_t(n));
+}
+}  // namespace
+
+// Built into one buffer of the final size: these two go out with every accepted play.
 std::string Wire::OPlay(const std::string& gameId, int playerId, const std::string& word, int score, int total) {
-  return "o_play:" + gameId + Field + std::to_string(playerId) + Field + word + Field + std::to_string(score) + Field +
-         std::to_string(total);
+  std::string s;
+  s.reserve(7 + gameId.size() + word.size() + 4 + 3 * 11);
+  s += "o_play:";
+  s += gameId;
+  s += Field;
+  AppendNumber(s, playerId);
+  s += Field;
+  s += word;
+  s += Field;
+  AppendNumber(s, score);
+  s += Field;
+  AppendNumber(s, total);
+  return s;
 }
 
 std::string Wire::Scores(const std::vector<std::pair<int, int>>& totals) {
-  std::string s = "scores:";
+  std::string s;
+  s.reserve(7 + totals.size() * 24);
+  s += "scores:";
   for (size_t i = 0; i < totals.size(); ++i) {
     if (i) s += Record;
-    s += std::to_string(totals[i].first);
+    AppendNumber(s, totals[i].first);
     s += Field;
-    s += std::to_string(totals[i].second);
+    AppendNumber(s, totals[i].second);
   }
   return s;
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 R=build/release
 RATE=${RATE:-5000}; GAMES=${GAMES:-1000}; SECS=${SECS:-10}; ROUNDS=${ROUNDS:-3}
-SERVER_CPU=${SERVER_CPU:-6}; LOAD_CPU=${LOAD_CPU:-7}
+SERVER_CPU=${SERVER_CPU:-12}; LOAD_CPU=${LOAD_CPU:-13}
 AFTER=${AFTER:-$R/server/glyph-server}
 SERVERS=(${BEFORE:-} "$AFTER" "$R/bench/glyph-bare-relay")
 for r in $(seq "$ROUNDS"); do
