@@ -3,8 +3,8 @@
 // "callback", on the core and the null renderer (DriverHost.cpp). Checked: every answer is one line of
 // valid JSON, an object with a boolean "ok", and an error text whenever "ok" is false.
 //
-// Lines the target leaves out, so each run stays short: commands of more than MaxFrames frames, drags
-// of more than MaxPoints points, and (until the reader bounds it itself) nesting deeper than MaxDepth.
+// Lines the target leaves out, so each run stays short: commands of more than MaxFrames frames and drags
+// of more than MaxPoints points. Nesting is fed at any depth: the reader bounds it itself.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -23,7 +23,6 @@ using desktop::Json;
 constexpr size_t MaxLines = 32;
 constexpr double MaxFrames = 600;
 constexpr size_t MaxPoints = 64;
-constexpr int MaxDepth = 100;
 
 // The core's driver answers ({"ok":...} objects) as the driver's answer, without the "ok" it adds.
 bool Answer(const nlohmann::json& in, Json* answer, std::string* error) {
@@ -45,15 +44,6 @@ const desktop::DriverRegistration CallbackCommand("callback", [](const Json& c, 
   return Answer(CoreDriver::Callback(nlohmann::json::parse(c.dump(-1, ' ', false, Json::error_handler_t::replace))), a,
                 e);
 });
-
-int Depth(const std::string& line) {
-  int depth = 0, most = 0;
-  for (char c : line) {
-    if (c == '[' || c == '{') most = std::max(most, ++depth);
-    if ((c == ']' || c == '}') && depth > 0) --depth;
-  }
-  return most;
-}
 
 bool TooLong(const std::string& line) {
   Json c = Json::parse(line, nullptr, false);
@@ -90,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
   std::string line;
   for (size_t n = 0; n < MaxLines && !host.Ended() && std::getline(lines, line); ++n) {
-    if (Depth(line) > MaxDepth || TooLong(line)) continue;
+    if (TooLong(line)) continue;
     std::string answer = desktop::DriverAnswer(line, host);
     if (answer.find('\n') != std::string::npos) Fail("an answer of more than one line", line, answer);
     Json a = Json::parse(answer, nullptr, false);
