@@ -28,8 +28,11 @@ for t in "${targets[@]}"; do
     echo "fuzz_$t: FAILED; the input is in $out/crashes, the log in $logs"
     grep -h -A12 -E "ERROR|fuzz_$t:|runtime error" "$logs"/*.log | head -40 || true
   fi
-  units=$(cat "$logs"/*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
-  rate=$(cat "$logs"/*.log | sed -n 's/^stat::average_exec_per_sec: *//p' | awk '{s += $1} END {print s + 0}')
+  # With several processes each writes its own fuzz-N.log, and run.log repeats their figures.
+  stats=("$logs"/run.log)
+  ((workers > 1)) && stats=("$logs"/fuzz-*.log)
+  units=$(cat "${stats[@]}" | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
+  rate=$(cat "${stats[@]}" | sed -n 's/^stat::average_exec_per_sec: *//p' | awk '{s += $1} END {print s + 0}')
   echo "fuzz_$t: $units inputs in ${seconds} s ($rate per second, $workers process(es)), corpus $(ls "$corpus" | wc -l)"
 done
 exit $status
