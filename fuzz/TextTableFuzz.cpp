@@ -1,6 +1,7 @@
 // The text table file ("strings-en.txt"): the input is the whole file, read by the core's own start-up
 // from an asset folder that holds every generated asset but this one. Checked: every entry the table
-// holds is a line's key and text (no line break inside, no empty text), and each lookup answers it.
+// holds is a line's key and text (no line break inside; an empty text only from "key=="), and each
+// lookup answers it.
 // An input whose first line is "#screens" (a line the reader ignores) also opens the lobby and the
 // settings with those texts and draws them.
 #include <unistd.h>
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CoreSession session;  // its start-up reads the table
   for (const auto& [key, value] : MyStrings) {
     if (key.find('\n') != std::string::npos || value.find('\n') != std::string::npos) Fail("a line break inside", key);
-    if (value.empty()) Fail("an empty text kept", key);
+    if (value.empty() && text.find(key + "==") == std::string::npos) Fail("an empty text not from \"key==\"", key);
     if (text.find(key + "=") == std::string::npos) Fail("a key the file does not hold", key);
     if (VexelUtil::DirectText(key) != value || VexelUtil::CheckStrings(key) != value) Fail("a lookup missed", key);
   }
