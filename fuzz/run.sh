@@ -3,6 +3,8 @@
 # figures: inputs run and inputs per second. Each target's corpus grows in BUILD/fuzz-runs/corpus/NAME
 # (seeded from fuzz/corpus/NAME); an input that crashes lands in BUILD/fuzz-runs/crashes and fails the run.
 #   fuzz/run.sh BUILD SECONDS [TARGET...]      FUZZ_WORKERS=N: N processes per target (libFuzzer -jobs)
+# FUZZ_FRESH=1 starts each target from the checked-in seeds alone: a grown corpus is read in full before
+# the clock starts, so CI keeps its time bounded with it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -18,6 +20,7 @@ for t in "${targets[@]}"; do
   corpus=$out/corpus/$t
   logs=$out/logs/$t
   rm -rf "$logs"
+  [[ ${FUZZ_FRESH:-0} == 1 ]] && rm -rf "$corpus"
   mkdir -p "$corpus" "$logs"
   args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1
         -artifact_prefix="$out/crashes/$t-")
