@@ -136,7 +136,7 @@ void Director::purgeCachedData() {
   TextureCache::getInstance()->removeUnusedTextures();
 }
 
-void Director::reset() {
+void Director::reset(bool keepCaches) {
   if (running_) {
     Scene* old = running_;
     running_ = nullptr;
@@ -157,8 +157,10 @@ void Director::reset() {
   keypad_.removeAllReceivers();
   NotificationCenter::getInstance()->removeAll();
   setRenderer(nullptr);
-  BMFont::purgeCache();
-  TextureCache::getInstance()->removeAllTextures();
+  if (!keepCaches) {
+    BMFont::purgeCache();
+    TextureCache::getInstance()->removeAllTextures();
+  }
   AutoreleasePool::drain();
   null_->resetStats();
   paused_ = ended_ = false;

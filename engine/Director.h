@@ -68,7 +68,8 @@ class Director {
 
   // Back to the state after start: scenes exited and released, callbacks, actions, receivers,
   // observers, queued hand-overs and caches dropped, not paused or ended, the null renderer.
-  void reset();
+  // keepCaches: the pictures and fonts loaded stay (a fuzz run starts the same screens every input).
+  void reset(bool keepCaches = false);
 
   static constexpr double MaxFrameDelta = 1.0;  // longer gaps (a stall, a debugger) count as this
 

@@ -300,7 +300,8 @@ int PrefStore::GetInt(const std::string& key, int def) {
   errno = 0;
   char* end = nullptr;
   long n = std::strtol(v.c_str(), &end, 10);
-  if (errno || end == v.c_str() || *end || n < INT_MIN || n > INT_MAX) return def;
+  // The whole text must be the number: a damaged row ("5\0junk", "12abc") reads as the default.
+  if (errno || end == v.c_str() || end != v.c_str() + v.size() || n < INT_MIN || n > INT_MAX) return def;
   return static_cast<int>(n);
 }
 
@@ -315,7 +316,7 @@ float PrefStore::GetFloat(const std::string& key, float def) {
   if (!Read(key, Type::Float, &v)) return def;
   char* end = nullptr;
   float f = std::strtof(v.c_str(), &end);
-  return end == v.c_str() || *end ? def : f;
+  return end == v.c_str() || end != v.c_str() + v.size() ? def : f;
 }
 
 bool PrefStore::SetString(const std::string& key, const std::string& value) { return Write(key, Type::String, value); }
@@ -334,11 +335,14 @@ std::vector<PrefStore::Entry> PrefStore::All() {
   std::map<std::string, Entry> all;
   sqlite3_stmt* q = nullptr;
   if (db_ && sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &q, nullptr) == SQLITE_OK) {
+    // Keys and values are bytes with their lengths, as written: a zero byte inside does not cut them short.
+    auto text = [q](int column) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, column));
+      return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(q, column))) : std::string();
+    };
     while (sqlite3_step(q) == SQLITE_ROW) {
-      const auto* k = sqlite3_column_text(q, 0);
-      const auto* v = sqlite3_column_text(q, 2);
-      std::string key = k ? reinterpret_cast<const char*>(k) : "";
-      all[key] = {key, static_cast<Type>(sqlite3_column_int(q, 1)), v ? reinterpret_cast<const char*>(v) : ""};
+      std::string key = text(0);
+      all[key] = {key, static_cast<Type>(sqlite3_column_int(q, 1)), text(2)};
     }
   }
   sqlite3_finalize(q);

@@ -144,6 +144,25 @@ TEST_F(DirectorTest, IntervalEndAndPurge) {
   EXPECT_EQ(TextureCache::getInstance()->count(), 1u);
 }
 
+// A reset drops the loaded pictures and fonts unless asked to keep them; either way the scenes,
+// callbacks and actions go.
+TEST_F(DirectorTest, ResetKeepsTheCachesOnlyWhenAsked) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    Scene* scene = RunScene();
+    scene->addChild(Sprite::create("gfx/red.png"));
+    scene->addChild(Label::create("AB", "fonts/tiny.fnt"));
+    scene->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+    Frame();
+    size_t textures = TextureCache::getInstance()->count();
+    ASSERT_GE(textures, 2u);  // the sprite's picture and the font's page
+    director()->reset(keep);
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(director()->getActionManager()->count(), 0u);
+    EXPECT_EQ(TextureCache::getInstance()->count(), keep ? textures : 0u);
+  }
+}
+
 TEST_F(DirectorTest, ASessionOfScreensLeavesNothingBehind) {
   long before = Ref::liveCount();
   for (int round = 0; round < 3; round++) {

@@ -67,6 +67,58 @@ TEST(PrefStore, ValuesRoundTripAndSurviveReopening) {
   EXPECT_EQ(all[0].key, "HasShownTutorial");  // sorted by key
 }
 
+// Keys and values are bytes: one with a zero byte inside reads back whole, and the list of every entry
+// shows it as written (it once cut both at the zero byte).
+TEST(PrefStore, ZeroBytesInKeysAndValuesSurviveTheListToo) {
+  PrefStore store;
+  ASSERT_TRUE(store.Open(TempDb("zero.sqlite"), nullptr));
+  const std::string key("\0~\x0e", 3), value("a\0b", 3);
+  ASSERT_TRUE(store.SetString(key, value));
+  ASSERT_TRUE(store.SetString("plain", "x"));
+  EXPECT_EQ(store.GetString(key, ""), value);
+  auto all = store.All();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].key, key);
+  EXPECT_EQ(all[0].value, value);
+  EXPECT_EQ(all[1].key, "plain");
+}
+
+// Rows no typed write makes (a damaged store, another version): a number must be the whole text, so a
+// zero byte or junk after the digits reads as the caller's default, never as the digits before it.
+TEST(PrefStore, DamagedNumberRowsReadAsTheDefault) {
+  std::string path = TempDb("damaged.sqlite");
+  PrefStore store;
+  ASSERT_TRUE(store.Open(path, nullptr));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  struct Row {
+    const char* key;
+    int type;
+    std::string text;
+    bool isDefault;
+  } rows[] = {
+      {"i_zero", 1, std::string("5\0junk", 7), true}, {"i_junk", 1, "12abc", true}, {"i_ok", 1, "-12", false},
+      {"f_zero", 3, std::string("0.5\0x", 5), true},  {"f_junk", 3, "1.5e", true},  {"f_ok", 3, "0.25", false},
+  };
+  for (const Row& r : rows) {
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", -1, &q, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(q, 1, r.key, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(q, 2, r.type);
+    sqlite3_bind_text(q, 3, r.text.data(), int(r.text.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_DONE) << r.key;
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(raw);
+  for (const Row& r : rows) {
+    if (r.type == 1) EXPECT_EQ(store.GetInt(r.key, 777) == 777, r.isDefault) << r.key;
+    if (r.type == 3) EXPECT_EQ(store.GetFloat(r.key, 777.0f) == 777.0f, r.isDefault) << r.key;
+  }
+  EXPECT_EQ(store.GetInt("i_ok", 0), -12);
+  EXPECT_EQ(store.GetFloat("f_ok", 0), 0.25f);
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
