@@ -12,14 +12,24 @@
 
 namespace {
 
-std::string Seeded() {
-  static std::string dir = [] {
+// The data folder every start uses, made once and removed when the program ends.
+struct MySeededFolder {
+  std::string root, data;
+  MySeededFolder() {
     char pattern[] = "/tmp/glyph-start-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    std::string data = std::string(made ? made : "/tmp") + "/data";
-    return online::SeedDataFolder(data) ? data : "";
-  }();
-  return dir;
+    if (!mkdtemp(pattern)) return;
+    root = pattern;
+    if (online::SeedDataFolder(root + "/data")) data = root + "/data";
+  }
+  ~MySeededFolder() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+};
+
+std::string Seeded() {
+  static MySeededFolder folder;
+  return folder.data;
 }
 
 void Start(benchmark::State& state, std::vector<std::string> args) {
