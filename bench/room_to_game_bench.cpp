@@ -64,7 +64,7 @@ class QuietUi final : public DesktopHostUi {
 struct MySpans {
   double own = -1;           // everything but the deliberate waits
   double beforeJoin = 0;     // tap to the join request handed to the socket
-  double serverAndWire = 0;  // join request to "o_start:" handled, less the bot wait
+  double serverAndWire = 0;  // join request to "o_start:" handled (the client's frames too), less the bot wait
   double afterStart = 0;     // "o_start:" handled to the game screen drawn, less the 2 s
 };
 
@@ -125,9 +125,9 @@ MySpans RunOnce(bool againstBot) {
   frame();
   const Clock::time_point tap = Clock::now();
   touches->handleTouchUp(0, 270, 480);
+  // What the tap and each frame after it have done, with the time it was seen.
   double joined = -1, started = -1, game = -1;
-  while (game < 0 && Since(tap) < GiveUpSeconds) {
-    frame();
+  auto look = [&] {
     double now = Since(tap);
     if (joined < 0)
       for (const RecordingBridge::Call& c : bridge.Take())
@@ -136,6 +136,11 @@ MySpans RunOnce(bool againstBot) {
     if (started < 0 && Balances[BalanceCoins] != coins) started = now;
     MyScene* scene = VexelUtil::GetCurrentScene();
     if (started >= 0 && scene && scene->type == SceneGame) game = now;
+  };
+  look();
+  while (game < 0 && Since(tap) < GiveUpSeconds) {
+    frame();
+    look();
   }
   if (joined >= 0 && started >= 0 && game >= 0) {
     double bot = againstBot ? BotWaitSeconds : 0;
