@@ -202,12 +202,58 @@ void RoomToGame(benchmark::State& state, bool againstBot) {
   state.counters["start_to_screen_ms"] = after / n * 1e3;
 }
 
+// The server's part alone: a join to a room where a person waits, from the request sent to "o_start:"
+// received (board making, the game's messages, loopback), with no client core in the way.
+void ServerPart(benchmark::State& state) {
+  ServerLogEnabled = false;
+  GlyphServer server;
+  MyServerOptions o;
+  std::string error;
+  if (!ServerOptions::Parse({"--bind", "127.0.0.1", "--port", "0"}, o, error) || !server.Start(o)) {
+    state.SkipWithError("no server");
+    return;
+  }
+  const std::string room = ServerRules::Rooms().front().id;
+  int n = 0;
+  for (auto _ : state) {
+    MyWsClient waiting, joining;
+    std::string text;
+    if (!waiting.Connect("127.0.0.1", server.Port()) || !joining.Connect("127.0.0.1", server.Port()) ||
+        !waiting.SendText(Wire::JoinRoom(room, "waiting" + std::to_string(n), 5, "m2", 1000000, 10)) ||
+        waiting.Receive(text, 3000) != 1) {  // "connected:", then the join is queued
+      state.SkipWithError("no waiting player");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (joining.Receive(text, 3000) != 1) {
+      state.SkipWithError("no greeting");
+      return;
+    }
+    auto t0 = Clock::now();
+    if (!joining.SendText(Wire::JoinRoom(room, "joining" + std::to_string(n++), 5, "m2", 1000000, 10))) {
+      state.SkipWithError("join not sent");
+      return;
+    }
+    bool started = false;
+    while (!started && joining.Receive(text, 3000) == 1) started = text.rfind("o_start:", 0) == 0;
+    state.SetIterationTime(Since(t0));
+    if (!started) {
+      state.SkipWithError("no o_start:");
+      return;
+    }
+  }
+  server.Shutdown();
+}
+
 const bool Declared = [] {
   interleaved::Compare(
       "RoomToGame",
       {{"against-person", [](benchmark::State& s) { RoomToGame(s, false); }},
        {"against-bot", [](benchmark::State& s) { RoomToGame(s, true); }}},
       [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2); });
+  interleaved::Compare(
+      "RoomToGameServerPart", {{"join-to-o_start", ServerPart}},
+      [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20); });
   return true;
 }();
 
