@@ -1,7 +1,8 @@
 // glyph-raiders from its launch to its first frame. The program draws its first frame, and waits for the
 // GL to finish it, before it reads a command, so the time to the answer of the first command is the
-// start; the exit is not counted.
-#include <benchmark/benchmark.h>
+// start; the exit is not counted. The start with the embedded server and the one with an external
+// server run interleaved.
+#include "bench/Interleaved.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,14 +12,24 @@
 
 namespace {
 
-std::string Seeded() {
-  static std::string dir = [] {
+// The data folder every start uses, made once and removed when the program ends.
+struct MySeededFolder {
+  std::string root, data;
+  MySeededFolder() {
     char pattern[] = "/tmp/glyph-start-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    std::string data = std::string(made ? made : "/tmp") + "/data";
-    return online::SeedDataFolder(data) ? data : "";
-  }();
-  return dir;
+    if (!mkdtemp(pattern)) return;
+    root = pattern;
+    if (online::SeedDataFolder(root + "/data")) data = root + "/data";
+  }
+  ~MySeededFolder() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+};
+
+std::string Seeded() {
+  static MySeededFolder folder;
+  return folder.data;
 }
 
 void Start(benchmark::State& state, std::vector<std::string> args) {
@@ -41,12 +52,18 @@ void Start(benchmark::State& state, std::vector<std::string> args) {
   }
 }
 
-void BM_StartWithEmbeddedServer(benchmark::State& state) { Start(state, {}); }
-void BM_StartWithExternalServer(benchmark::State& state) { Start(state, {"--server", "ws://127.0.0.1:9/"}); }
-
-BENCHMARK(BM_StartWithEmbeddedServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_StartWithExternalServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+const bool Declared = [] {
+  interleaved::Compare(
+      "Start",
+      {{"external-server",
+        [](benchmark::State& s) {
+          Start(s, {"--server", "ws://127.0.0.1:9/"});
+        }},
+       {"embedded-server", [](benchmark::State& s) { Start(s, {}); }}},
+      [](benchmark::internal::Benchmark* b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3); });
+  return true;
+}();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return interleaved::Main(argc, argv); }

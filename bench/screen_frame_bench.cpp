@@ -1,7 +1,9 @@
-// The game screen's CPU cost per frame during a trace with a paid hint on screen: the finger moves
-// inside the traced squares every frame, the clock ticks, the hint's overlay and arrows are drawn.
-// Null renderer, manual clock, generated assets, no host bridge.
-#include <benchmark/benchmark.h>
+// The game screen's cost per frame during a trace with a paid hint on screen: the finger moves inside
+// the traced squares every frame, the clock ticks, the hint's overlay and arrows are drawn. Manual
+// clock, generated assets, no host bridge. At 540x960 the null renderer (the CPU's share) and the GL
+// renderer into a headless screen (software rendering here, each frame finished with glFinish) run
+// interleaved (bench/Interleaved.h); 1080x1920 on the null renderer alone.
+#include "bench/Interleaved.h"
 
 #include "economy/MyLevel.h"
 #include "engine/Engine.h"
@@ -21,8 +23,9 @@ void Frame() {
 }  // namespace
 
 // Runs frames of the game screen during a trace with a paid hint, at a window size, on the director's
-// renderer as it is set.
-static void RunTracingWithHint(benchmark::State& state, int width, int height) {
+// renderer as it is set; `finish` waits for each frame to be drawn.
+static void RunTracingWithHint(
+    benchmark::State& state, int width, int height, void (*finish)() = [] {}) {
   eng::setLogHook([](const std::string&) {});
   eng::FileUtils::setAssetRoot(GLYPH_ASSET_DIR);
   eng::Clock::setManual(true);
@@ -56,6 +59,7 @@ static void RunTracingWithHint(benchmark::State& state, int width, int height) {
     wobble = wobble > 4 ? 0 : wobble + 1;  // moves within the last square add nothing to the path
     touches->handleTouchMove(0, points.back().x + wobble, points.back().y);
     Frame();
+    finish();
   }
   state.counters["path"] = double(screen->pathSquares.size());
   state.counters["hint"] = screen->hintShowing ? 1 : 0;
@@ -64,33 +68,40 @@ static void RunTracingWithHint(benchmark::State& state, int width, int height) {
   eng::setLogHook(nullptr);
 }
 
-static void BM_GameScreenFrameTracingWithHint(benchmark::State& state) {
+static void NullRendererFrames(benchmark::State& state, int width, int height) {
   eng::Director::getInstance()->reset();
-  RunTracingWithHint(state, 1080, 1920);
+  eng::Director::getInstance()->setRenderer(nullptr);
+  RunTracingWithHint(state, width, height);
   eng::Director::getInstance()->reset();
 }
-BENCHMARK(BM_GameScreenFrameTracingWithHint)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same frames drawn by the GL renderer into a headless 540x960 screen (software rendering here):
-// the wall time per frame a player's machine of this kind would see.
-static void BM_GameScreenFrameGl540x960(benchmark::State& state) {
+// The same frames drawn by the GL renderer into a headless screen, each one finished: the wall time
+// per frame a player's machine of this kind would see.
+static void GlFrames(benchmark::State& state, int width, int height) {
   eng::HeadlessGl gl;
   eng::GlRenderer renderer;
-  if (!gl.Open(540, 960) || !renderer.Init()) {
+  if (!gl.Open(width, height) || !renderer.Init()) {
     state.SkipWithError("no headless GL context");
     return;
   }
   eng::KeepGlDriverLoaded();
   eng::Director::getInstance()->reset();
   eng::Director::getInstance()->setRenderer(&renderer);
-  RunTracingWithHint(state, 540, 960);
+  RunTracingWithHint(state, width, height, [] { glFinish(); });
   eng::Director::getInstance()->reset();
+  eng::Director::getInstance()->setRenderer(nullptr);
   renderer.Shutdown();
 }
-BENCHMARK(BM_GameScreenFrameGl540x960)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+static const bool Declared = [] {
+  interleaved::Compare("GameScreenFrame/540x960",
+                       {{"null-renderer", [](benchmark::State& s) { NullRendererFrames(s, 540, 960); }},
+                        {"gl-finished", [](benchmark::State& s) { GlFrames(s, 540, 960); }}},
+                       [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->UseRealTime(); });
+  interleaved::Compare(
+      "GameScreenFrame/1080x1920", {{"null-renderer", [](benchmark::State& s) { NullRendererFrames(s, 1080, 1920); }}},
+      [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }, true);
+  return true;
+}();
+
+int main(int argc, char** argv) { return interleaved::Main(argc, argv); }

@@ -1,6 +1,9 @@
 #include "server/Board.h"
 
 #include <algorithm>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include "server/Rules.h"
 
@@ -34,83 +37,119 @@ int ScorePath(const MyBoard& board, const MyScoring& scoring, const std::string&
   return sum * wordMul + scoring.lengthBonus[path.size()];
 }
 
+static constexpr int OffBoard = 63;  // a square number past any board's (at most 52 squares)
+
 // The walk's state, flat so the recursion touches little memory: per square its letter index, bonus
 // multipliers and active neighbours.
 struct MySolver::Walk {
+  static constexpr uint8_t NoLetter = 30;  // a trie mask bit no node sets
   const MyTrieNode* nodes;
-  uint64_t* slots;
-  uint64_t stamp;
+  std::vector<uint64_t>* found;
   const int* value;
   const int* lengthBonus;
-  const std::string* alphabet;
   std::vector<MySolvedWord>* out;
   uint8_t letter[64];
   uint8_t letterMul[64];
   uint8_t wordMul[64];
-  uint8_t neighbours[64][8];
-  uint8_t neighbourCount[64];
-  uint8_t path[MyDictionary::MaxLength];
+  uint8_t neighbours[64][8];       // in square order; unused slots name OffBoard, always in use
+  uint8_t neighbourLetter[64][8];  // their letter indices; unused slots NoLetter
+#if defined(__SSSE3__)
+  __m128i pick[64];  // per square, the shuffle and the bits Onward tests (see there)
+  __m128i bit[64];
+#endif
+  char squareName[64];                 // a square's name in paths
+  char word[MyDictionary::MaxLength];  // the letters and the square names of the path being walked
+  char path[MyDictionary::MaxLength];
 
   void Found(uint32_t node, int depth, int score) {
-    uint64_t& slot = slots[node];
-    if ((slot & ~uint64_t(0xffffffff)) == stamp) {
-      MySolvedWord& w = (*out)[uint32_t(slot)];
+    uint64_t* slot = FoundSlot(node);
+    if (*slot) {
+      MySolvedWord& w = (*out)[uint32_t(*slot)];
       if (score <= w.score) return;
       w.score = score;
-      for (int i = 0; i < depth; ++i) w.path[i] = (*alphabet)[path[i]];
+      w.path.assign(path, depth);
       return;
     }
-    slot = stamp | uint32_t(out->size());
+    *slot = uint64_t(node) << 32 | uint32_t(out->size());
     MySolvedWord& w = out->emplace_back();
-    w.word.resize(depth);
-    w.path.resize(depth);
-    for (int i = 0; i < depth; ++i) {
-      w.word[i] = char('A' + letter[path[i]]);
-      w.path[i] = (*alphabet)[path[i]];
-    }
+    w.word.assign(word, depth);
+    w.path.assign(path, depth);
     w.score = score;
+    if (out->size() * 2 > found->size()) Grow();
+  }
+
+  // The slot of word node `node` in the table of words found (open addressing, linear probing): the one
+  // holding it, or the empty one where it goes.
+  uint64_t* FoundSlot(uint32_t node) {
+    size_t mask = found->size() - 1;
+    for (size_t i = (uint64_t(node) * 0x9E3779B97F4A7C15ull >> 40) & mask;; i = (i + 1) & mask) {
+      uint64_t& slot = (*found)[i];
+      if (!slot || uint32_t(slot >> 32) == node) return &slot;
+    }
+  }
+
+  void Grow() {
+    std::vector<uint64_t> old(found->size() * 2, 0);
+    old.swap(*found);
+    for (uint64_t e : old)
+      if (e) *FoundSlot(uint32_t(e >> 32)) = e;
+  }
+
+  // The neighbour slots of `sq` the walk goes on to: a letter `mask` has a child for, on a square not in
+  // `used`; bit k for slot k. Worked out without a branch per slot: the walk is ruled by these tests,
+  // and on a board never seen before the processor would guess them wrong about half the time.
+  unsigned Onward(int sq, uint32_t mask, uint64_t used) const {
+#if defined(__SSSE3__)
+    // Lanes 0-7 pick the byte of `mask` holding each slot's letter bit, lanes 8-15 the byte of `used`
+    // holding its square's bit; a lane is zero when its bit is clear.
+    __m128i bytes = _mm_set_epi64x(int64_t(used), int64_t(mask));
+    __m128i bits = _mm_and_si128(_mm_shuffle_epi8(bytes, pick[sq]), bit[sq]);
+    unsigned clear = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())));
+    return ~clear & clear >> 8 & 0xff;
+#else
+    unsigned go = 0;
+    for (int k = 0; k < 8; ++k)
+      go |= unsigned((mask >> neighbourLetter[sq][k]) & ~(used >> neighbours[sq][k]) & 1) << k;
+    return go;
+#endif
   }
 
   // Square `sq` has just been entered as letter number `depth` (1-based), reaching trie node `node`.
   void Step(int sq, uint32_t node, uint64_t used, int depth, int sum, int mul) {
-    path[depth - 1] = uint8_t(sq);
+    word[depth - 1] = char('A' + letter[sq]);
+    path[depth - 1] = squareName[sq];
     uint32_t mask = nodes[node].mask;
     if ((mask & MyDictionary::WordBit) && depth >= int(MyDictionary::MinLength))
       Found(node, depth, sum * mul + lengthBonus[depth]);
-    if (!(mask & MyDictionary::LetterBits) || depth == int(MyDictionary::MaxLength)) return;
+    if (depth == int(MyDictionary::MaxLength)) return;
+    unsigned go = Onward(sq, mask, used);
     uint32_t first = nodes[node].first;
-    for (int k = 0; k < neighbourCount[sq]; ++k) {
-      int n = neighbours[sq][k];
-      if (used >> n & 1) continue;
+    while (go) {
+      int n = neighbours[sq][__builtin_ctz(go)];
+      go &= go - 1;
       unsigned l = letter[n];
-      if (!(mask >> l & 1)) continue;
       uint32_t child = first + __builtin_popcount(mask & ((1u << l) - 1));
       Step(n, child, used | uint64_t(1) << n, depth + 1, sum + value[l] * letterMul[n], mul * wordMul[n]);
     }
   }
 };
 
-MySolver::MySolver(const MyDictionary& d, const MyScoring& s) : dict(d), scoring(s), slots(d.NodeCount(), 0) {}
+MySolver::MySolver(const MyDictionary& d, const MyScoring& s) : dict(d), scoring(s), found(FirstFoundSlots, 0) {}
 
 void MySolver::Solve(const MyBoard& board, std::vector<MySolvedWord>& out) {
   out.clear();
   if (dict.NodeCount() == 0) return;
-  if (slots.size() != dict.NodeCount()) slots.assign(dict.NodeCount(), 0);
-  // A fresh generation marks every slot stale at once; on wrap-around the slots are cleared for real.
-  if (++generation == 0) {
-    std::fill(slots.begin(), slots.end(), 0);
-    generation = 1;
-  }
+  // Kept small, so that it stays in the first-level cache, and cleared per board.
+  std::fill(found.begin(), found.end(), 0);
   Walk w;
   w.nodes = dict.Nodes();
-  w.slots = slots.data();
-  w.stamp = uint64_t(generation) << 32;
+  w.found = &found;
   w.value = scoring.letterValue;
   w.lengthBonus = scoring.lengthBonus;
-  w.alphabet = &ServerRules::SquareAlphabet();
   w.out = &out;
   int n = board.rows * board.cols;
-  if (n > 52 || int(board.letters.size()) < n || int(board.shape.size()) < n) return;
+  if (board.rows <= 0 || board.cols <= 0 || n > 52 || int(board.letters.size()) < n || int(board.shape.size()) < n)
+    return;
   for (int i = 0; i < n; ++i) {
     char c = board.letters[i];
     w.letter[i] = uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' : 0);
@@ -118,17 +157,44 @@ void MySolver::Solve(const MyBoard& board, std::vector<MySolvedWord>& out) {
     if (i < int(board.tiles.size())) BonusOf(board.tiles[i], lm, wm);
     w.letterMul[i] = uint8_t(lm);
     w.wordMul[i] = uint8_t(wm);
-    w.neighbourCount[i] = 0;
-    if (board.shape[i] != '1') continue;
-    for (int j = 0; j < n; ++j)
-      if (board.shape[j] == '1' && SquaresTouch(board.cols, i, j)) w.neighbours[i][w.neighbourCount[i]++] = uint8_t(j);
+    w.squareName[i] = ServerRules::SquareAlphabet()[i];
   }
+  // Neighbours in square order (the order the walk takes them), found by row and column.
+  for (int r = 0, i = 0; r < board.rows; ++r)
+    for (int c = 0; c < board.cols; ++c, ++i) {
+      int count = 0;
+      std::fill(w.neighbours[i], w.neighbours[i] + 8, uint8_t(OffBoard));
+      std::fill(w.neighbourLetter[i], w.neighbourLetter[i] + 8, uint8_t(Walk::NoLetter));
+      if (board.shape[i] != '1') continue;
+      for (int nr = std::max(r - 1, 0); nr <= std::min(r + 1, board.rows - 1); ++nr)
+        for (int nc = std::max(c - 1, 0); nc <= std::min(c + 1, board.cols - 1); ++nc) {
+          int j = nr * board.cols + nc;
+          if (j == i || board.shape[j] != '1') continue;
+          w.neighbourLetter[i][count] = w.letter[j];
+          w.neighbours[i][count++] = uint8_t(j);
+        }
+    }
+#if defined(__SSSE3__)
+  for (int i = 0; i < n; ++i) {
+    alignas(16) uint8_t pick[16], bit[16];
+    for (int k = 0; k < 8; ++k) {
+      int l = w.neighbourLetter[i][k], sq = w.neighbours[i][k];
+      pick[k] = uint8_t(l / 8);
+      bit[k] = uint8_t(1u << l % 8);
+      pick[8 + k] = uint8_t(8 + sq / 8);
+      bit[8 + k] = uint8_t(1u << sq % 8);
+    }
+    w.pick[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+    w.bit[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(bit));
+  }
+#endif
   for (int i = 0; i < n; ++i) {
     if (board.shape[i] != '1') continue;
     unsigned l = w.letter[i];
     uint32_t child = MyDictionary::Child(w.nodes, 0, l);
     if (!child) continue;
-    w.Step(i, child, uint64_t(1) << i, 1, scoring.letterValue[l] * w.letterMul[i], w.wordMul[i]);
+    w.Step(i, child, uint64_t(1) << i | uint64_t(1) << OffBoard, 1, scoring.letterValue[l] * w.letterMul[i],
+           w.wordMul[i]);
   }
 }
 

@@ -41,6 +41,8 @@ struct MySolvedWord {
 // Finds every word of a board. One solver per thread: it keeps per-dictionary scratch space.
 class MySolver {
  public:
+  // Slots of the table of words found at first: kept at most half full, doubled when a board has more.
+  static constexpr size_t FirstFoundSlots = 1024;
   MySolver(const MyDictionary& dict, const MyScoring& scoring);
   // Fills `out` with every dictionary word the board holds, each with its highest-scoring path (the first
   // found among equals), in the order the walk finds them (the same for the same board).
@@ -50,8 +52,7 @@ class MySolver {
   struct Walk;
   const MyDictionary& dict;
   MyScoring scoring;
-  std::vector<uint64_t> slots;  // per trie node: (generation << 32) | index into the output
-  uint32_t generation = 0;
+  std::vector<uint64_t> found;  // the words of the board being solved: (trie node << 32) | index into the output
 };
 
 class BoardMaker {
