@@ -518,13 +518,21 @@ void GameLayer::keyBackClicked() {
     VexelUtil::PrevScene(1);
 }
 
+// A counted-up value as an int: a score near the top of the range may round past it as a float.
+static int CountedValue(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return int(v);
+}
+
 void GameLayer::menuCallback(eng::Node* sender) {
   if (sender == commonBar) {
     const MyAction* a = commonBar->Stepping();
     if (!a) return;
-    if (a->action == ActionMyScore) SetScore(0, int(a->value));
-    if (a->action == ActionOpponentScore) SetScore(1, int(a->value));
-    if (a->action == ActionHints) SetHints(int(a->value));
+    if (a->action == ActionMyScore) SetScore(0, CountedValue(a->value));
+    if (a->action == ActionOpponentScore) SetScore(1, CountedValue(a->value));
+    if (a->action == ActionHints) SetHints(CountedValue(a->value));
     return;
   }
   DialogLayer* dialog = commonBar->GetDialog();
