@@ -11,6 +11,13 @@ std::string MyServerUrl::Display() const {
   return (tls ? "wss://" : "ws://") + h + ":" + std::to_string(port);
 }
 
+bool SocketService::CheckSessionSecret(const std::string& s, std::string* error) {
+  if (s.empty() || (s.size() >= 32 && s.size() <= 128 && s.find_first_not_of("0123456789abcdef") == std::string::npos))
+    return true;
+  if (error) *error = "the session secret is not 32 to 128 lower-case hex digits";
+  return false;
+}
+
 bool SocketService::ParseUrl(const std::string& text, MyServerUrl* out, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;

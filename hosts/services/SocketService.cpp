@@ -438,15 +438,9 @@ SocketService::~SocketService() { Stop(); }
 
 bool SocketService::Start(const MySocketSettings& settings, Deliver deliver, std::string* error) {
   Stop();
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
   MyServerUrl url;
   if (!settings.url.empty() && !ParseUrl(settings.url, &url, error)) return false;
-  const std::string& s = settings.session;
-  if (!s.empty() && (s.size() < 32 || s.size() > 128 || s.find_first_not_of("0123456789abcdef") != std::string::npos))
-    return fail("the session secret is not 32 to 128 lower-case hex digits");
+  if (!CheckSessionSecret(settings.session, error)) return false;
   auto impl = std::make_shared<Impl>(settings);
   // Reading the system's certificates costs a noticeable part of a start: only a wss:// server needs them.
   if (url.tls && !impl->LoadCertificates(error)) return false;

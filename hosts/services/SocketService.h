@@ -72,6 +72,8 @@ class SocketService {
 
   // --- parsing
   [[nodiscard]] static bool ParseUrl(const std::string& url, MyServerUrl* out, std::string* error);
+  // An empty secret, or 32 to 128 lower-case hex digits; false with the reason otherwise.
+  [[nodiscard]] static bool CheckSessionSecret(const std::string& secret, std::string* error);
   // True for "localhost" and addresses in 127.0.0.0/8 or ::1.
   static bool IsLoopbackHost(const std::string& host);
 

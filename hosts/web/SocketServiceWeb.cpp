@@ -235,15 +235,9 @@ SocketService::~SocketService() { Stop(); }
 
 bool SocketService::Start(const MySocketSettings& settings, Deliver deliver, std::string* error) {
   Stop();
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
   MyServerUrl url;
   if (!settings.url.empty() && !ParseUrl(settings.url, &url, error)) return false;
-  const std::string& s = settings.session;
-  if (!s.empty() && (s.size() < 32 || s.size() > 128 || s.find_first_not_of("0123456789abcdef") != std::string::npos))
-    return fail("the session secret is not 32 to 128 lower-case hex digits");
+  if (!CheckSessionSecret(settings.session, error)) return false;
   // The browser checks wss:// certificates against its own store; a certificate file is not used.
   if (!settings.caFile.empty())
     eng::log("socket certificates come from the browser: %s not used", settings.caFile.c_str());
