@@ -6,10 +6,11 @@
 
 #include "server/Limits.h"
 #include "server/Log.h"
+#include "server/Pace.h"
 #include "server/Rules.h"
 
-const char* const MyHub::PlayReasons[] = {"format", "game",  "seat", "word", "repeat",
-                                          "score",  "total", "time", nullptr};
+const char* const MyHub::PlayReasons[] = {"format", "game", "seat",  "word", "repeat",     "score",
+                                          "total",  "time", "early", "pace", "per_second", nullptr};
 const char* const MyHub::JoinReasons[] = {"format", "room", "level", "balance", "fee", "busy", "overload", nullptr};
 static const char* const MessageReasons[] = {"format", "unknown", nullptr};
 
@@ -21,7 +22,7 @@ int ReasonIndex(const char* const table[], const char* reason) {
   return 0;
 }
 
-MyLogLimiter RejectedPlayLog, RejectedJoinLog, DroppedMessageLog, AheadLog;
+MyLogLimiter RejectedPlayLog, PaceLog, RejectedJoinLog, DroppedMessageLog, AheadLog;
 
 // Word lookup by the play's field without building a string.
 struct WordHash {
@@ -54,6 +55,7 @@ struct MyHub::Seat {
   std::string secret;            // the session that may take the seat back
   int total = 0;
   std::vector<bool> played;  // by word index
+  MyPaceState pace;
   double emptySince = 0;
   std::vector<std::pair<double, int>> plan;  // bot: when to play which word (index into the list)
   size_t next = 0;
@@ -345,6 +347,7 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
   for (int s = 0; s < 2; ++s) {
     Seat& seat = g->seats[s];
     seat.played.assign(g->words.size(), false);
+    PlayPace::Begin(seat.pace, now + MyGameTimes::StartDelay);
     if (people[s]) {
       seat.player = people[s]->player;
       seat.client = people[s]->id;
@@ -434,8 +437,10 @@ void MyHub::HandlePlay(Client& c, const std::vector<std::string_view>& f, double
   }
   if (reason) {
     playsRejected[ReasonIndex(PlayReasons, reason)]++;
-    ServerLogLimited(RejectedPlayLog, "conn %llu play rejected: %s (game %s)", (unsigned long long)c.id, reason,
-                     g ? g->id.c_str() : "none");
+    // Plays faster than a person's are a script's: their own line, so other refusals do not hide them.
+    bool isPace = strcmp(reason, "pace") == 0 || strcmp(reason, "per_second") == 0 || strcmp(reason, "early") == 0;
+    ServerLogLimited(isPace ? PaceLog : RejectedPlayLog, "conn %llu play rejected: %s (game %s)",
+                     (unsigned long long)c.id, reason, g ? g->id.c_str() : "none");
   }
 }
 
@@ -458,6 +463,9 @@ const char* MyHub::ApplyPlay(Game& g, int seat, std::string_view seatGameId, con
   if (!Wire::ParseCount(f[5], 1 << 30, total) || total < s.total + score) return "total";
   FixLeader(g, now);
   if (now > g.seatDeadline[seat]) return "time";
+  // The devices open their game screens after the start delay: nobody can have traced a word before.
+  if (now < g.start + MyGameTimes::StartDelay) return "early";
+  if (const char* tooFast = PlayPace::Take(s.pace, int(word.word.size()), now, options.pace)) return tooFast;
   if (total > s.total + score) {
     playsAhead++;
     ServerLogLimited(AheadLog, "game %s play's total %lld is %lld ahead of the server's (plays lost on the way)",
@@ -507,7 +515,7 @@ void MyHub::FixLeader(Game& g, double now) {
   g.deadline = std::max(g.seatDeadline[0], g.seatDeadline[1]);
 }
 
-void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, double) {
+void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now) {
   std::lock_guard<std::mutex> lock(c.mutex);
   const char* reason = nullptr;
   GamePtr g;
@@ -552,6 +560,8 @@ void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, doub
       if (st.client && st.client != c.id)
         ServerLog("conn %llu loses its seat in game %s to conn %llu", (unsigned long long)st.client, g->id.c_str(),
                   (unsigned long long)c.id);
+      // A new connection to the seat may bring the plays its device kept through the drop.
+      if (st.client != c.id) PlayPace::Rejoined(st.pace, now, options.pace);
       st.client = c.id;
       st.link = c.link;
       c.state = Client::State::Seated;

@@ -62,6 +62,7 @@ struct MyHubOptions {
   double extraSeconds = MyGameTimes::ExtraTime;     // --extra-seconds: the extra time a player may buy
   double answerSeconds = MyGameTimes::OfferAnswer;  // --answer-seconds: the window to answer the offer of it
   double lateGrace = MyGameTimes::Grace;            // --late-grace: network and clock slack on the last plays
+  MyPaceLimits pace;                                // --play-gap, --play-gap-letter, --plays-per-second, ...
   uint64_t seed = 1;
   std::string versions = "100,100";
 };

@@ -25,6 +25,20 @@ struct MyServerLimits {
   static constexpr double BusyWindowSeconds = 0.5;  // the window over which the threads' busyness is read
 };
 
+// How fast a person can trace words, with room to spare: the fastest players trace a short word and reach
+// the next one in about half a second, and take some 0.1 s for each further letter; nobody keeps up three
+// words a second for five seconds. Plays faster than this are a script's and are refused. The flags take
+// seconds; 0 turns a check off.
+struct MyPaceLimits {
+  double gapSeconds = 0.12;                      // --play-gap: the floor under the time from a seat's previous play ...
+  double gapPerLetterSeconds = 0.03;             // --play-gap-letter: ... plus this for each letter of the word
+  double playsPerSecond = 3;                     // --plays-per-second: a seat's plays over the last CapWindowSeconds
+  double rejoinBatchSeconds = 3;                 // --rejoin-batch-seconds: after a rejoin, plays kept through the drop
+                                                 //   come together and are only held to the time since the last play
+  static constexpr double CapWindowSeconds = 5;  // the window plays per second are counted over
+  static constexpr double BatchSlackSeconds = 1;  // network delay on the play a batch is measured from
+};
+
 // Times of a game, in seconds from "o_start:"; ExtraTime, OfferAnswer and Grace are the defaults of the
 // hub's settings of the same meaning (MyHubOptions).
 struct MyGameTimes {

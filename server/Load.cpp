@@ -431,7 +431,10 @@ int main(int argc, char** argv) {
     load.serverPid = StartServer(
         exe,
         {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
-         "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100"},
+         "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100",
+         // Its players play faster than people to load the server with few connections: the pace checks
+         // would refuse them.
+         "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"},
         load.port, log, serverCpus);
     printf("server log: %s\n", log.c_str());
     if (load.serverPid <= 0) {

@@ -45,6 +45,8 @@ std::string ServerOptions::Usage() {
          "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
          "                    [--overload-lag-ms N] [--overload-busy R] [--max-header-bytes N] [--log-level "
          "info|debug]\n"
+         "                    [--play-gap S] [--play-gap-letter S] [--plays-per-second N]\n"
+         "                    [--rejoin-batch-seconds S]\n"
          "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n";
 }
 
@@ -168,6 +170,18 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--max-header-bytes") {
       if (!whole(512, 1 << 20)) return false;
       l.maxHeaderBytes = size_t(d);
+    } else if (flag == "--play-gap") {
+      if (!num(0, 60)) return false;
+      o.hub.pace.gapSeconds = d;
+    } else if (flag == "--play-gap-letter") {
+      if (!num(0, 60)) return false;
+      o.hub.pace.gapPerLetterSeconds = d;
+    } else if (flag == "--plays-per-second") {
+      if (!num(0, 1e6)) return false;
+      o.hub.pace.playsPerSecond = d;
+    } else if (flag == "--rejoin-batch-seconds") {
+      if (!num(0, 3600)) return false;
+      o.hub.pace.rejoinBatchSeconds = d;
     } else if (flag == "--log-level") {
       if (v != "info" && v != "debug") {
         error = "bad value for --log-level (info or debug): " + v;

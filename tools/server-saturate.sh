@@ -18,7 +18,7 @@ ulimit -n "$(ulimit -Hn)"
 limit=$(( (${#LOAD_CPUS[@]} * GAMES * 2) + 100 ))
 out=$(mktemp)
 taskset -c "$SERVER_CPUS" "$SERVER" --port 0 --bot-wait -1 --threads "$THREADS" --max-connections "$limit" \
-  --max-per-address "$limit" --game-seconds "$SECS" --msg-rate 1000 --msg-burst 1000 ${EXTRA:-} >"$out" 2>"$LOG" &
+  --max-per-address "$limit" --game-seconds "$SECS" --play-gap 0 --play-gap-letter 0 --plays-per-second 0 --msg-rate 1000 --msg-burst 1000 ${EXTRA:-} >"$out" 2>"$LOG" &
 pid=$!
 for _ in $(seq 100); do grep -q listening "$out" && break; sleep 0.05; done
 port=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$out")

@@ -62,6 +62,8 @@ struct Device {
 
   MyWsClient ws;
   std::vector<std::string> sent;  // every message the core handed to the host, in order
+  // A person's pace: the game screen opens 2 s after "o_start:", and tracing a word takes a while.
+  std::chrono::steady_clock::time_point nextTrace;
 };
 
 class Interop : public ::testing::Test {
@@ -192,6 +194,7 @@ class Interop : public ::testing::Test {
       ASSERT_TRUE(StartsWith(m, prefix)) << m;
       EXPECT_EQ(taken, 1) << "HandleOJoin refused " << m;
     }
+    d.nextTrace = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     ASSERT_NE(d.game->myPlayer, nullptr);
     ASSERT_NE(d.game->opponent, nullptr);
     EXPECT_EQ(d.joinId, "subroom:" + d.game->gameId);
@@ -229,6 +232,8 @@ class Interop : public ::testing::Test {
 
   // The local player traces word number `i` of the list; the core judges it and sends its play.
   int Play(Device& d, size_t i) {
+    std::this_thread::sleep_until(d.nextTrace);
+    d.nextTrace = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     Focus(d);
     MyWord* w = d.game->allWords.at(i);
     int r = d.game->Play(w->word, w->path);

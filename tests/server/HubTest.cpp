@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "server/Hub.h"
+#include "server/Pace.h"
 #include "server/Protocol.h"
 #include "server/Rules.h"
 
@@ -160,7 +161,7 @@ TEST_F(HubTest, PlayAheadOfTheServersTotalIsTakenWithTheServersCount) {
   a.total = a.words[0].score;  // word 0 was played on the device and never arrived
   int server = 0;
   for (size_t i : {1, 2}) {
-    hub->Message(a.id, PlayText(a, i), now + 5);
+    hub->Message(a.id, PlayText(a, i), now + 4 + double(i));
     a.total += a.words[i].score;
     server += a.words[i].score;
     auto mb = b.link->Take();
@@ -180,7 +181,7 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
   Player a, b;
   Pair(a, b);
-  hub->Message(a.id, PlayText(a, 0), now);  // one good play first, so "repeat" and "total" have history
+  hub->Message(a.id, PlayText(a, 0), now + 5);  // one good play first, so "repeat" and "total" have history
   a.total = a.words[0].score;
   a.link->Take();
   b.link->Take();
@@ -205,6 +206,9 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
       {"total", g + "`play`" + pid + "`" + w.word + "`" + sc + "`-1", now},
       {"format", g + "`play`" + pid + "`" + w.word + "`" + sc, now},
       {"time", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + Deadline + 0.01},
+      // Before the devices open their game screens, and sooner after the previous play than anyone traces.
+      {"early", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 1.9},
+      {"pace", g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + 5.05},
   };
   for (auto& c : cases) {
     std::string before = hub->MetricsText();
@@ -218,6 +222,118 @@ TEST_F(HubTest, EveryRejectedPlayIsDroppedAndNothingRelayed) {
   // Just inside the time: still taken.
   hub->Message(a.id, g + "`play`" + pid + "`" + w.word + "`" + sc + "`" + tot, now + Deadline);
   EXPECT_EQ(b.link->Take().size(), 2u);
+}
+
+// The opponent's relayed plays among the frames a player was sent.
+size_t Relayed(const std::vector<std::string>& frames) {
+  return size_t(std::count_if(frames.begin(), frames.end(), [](auto& m) { return m.rfind("o_play:", 0) == 0; }));
+}
+
+// A script plays the words it read from the list as fast as it can send them; a person traces one at a time.
+// The same words are refused in a burst and taken at a person's pace, and with the checks turned off (as the
+// load tool runs the server) a burst is taken whole.
+TEST_F(HubTest, PlaysFasterThanAPersonTracesAreRefused) {
+  struct Case {
+    const char* what;
+    double gap;  // between two plays; 0: one burst
+    bool isOff;  // the pace checks turned off
+    size_t taken;
+    long refusedPace;
+  } cases[] = {
+      {"a burst", 0.005, false, 1, 9},
+      {"a person's pace", 0.7, false, 10, 0},
+      {"a burst, checks off", 0.005, true, 10, 0},
+  };
+  for (auto& c : cases) {
+    MyHubOptions o = Options(-1);
+    if (c.isOff) o.pace.gapSeconds = o.pace.gapPerLetterSeconds = o.pace.playsPerSecond = 0;
+    hub = std::make_unique<MyHub>(BuiltDictionary(), o);
+    Player a, b;
+    Pair(a, b);
+    for (size_t i = 0; i < 10; ++i) {
+      hub->Message(a.id, PlayText(a, i), now + 3 + c.gap * double(i));
+      a.total += a.words[i].score;
+    }
+    EXPECT_EQ(Relayed(b.link->Take()), c.taken) << c.what;
+    std::string m = hub->MetricsText();
+    EXPECT_EQ(MetricValue(m, "glyph_plays_rejected_total{reason=\"pace\"}"), c.refusedPace) << c.what;
+    EXPECT_EQ(MetricValue(m, "glyph_plays_accepted_total"), long(c.taken)) << c.what;
+  }
+}
+
+// Each play just above the floor for its length is taken until the cap on plays per second is reached.
+TEST_F(HubTest, PlaysEachJustAboveTheFloorMeetTheCapPerSecond) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b;
+  Pair(a, b);
+  const MyPaceLimits limits;
+  const size_t cap = size_t(limits.playsPerSecond * MyPaceLimits::CapWindowSeconds);
+  std::vector<size_t> shortWords;
+  for (size_t i = 0; i < a.words.size(); ++i)
+    if (a.words[i].word.size() <= 5) shortWords.push_back(i);
+  ASSERT_GT(shortWords.size(), cap + 2);
+  double t = now + 2, first = 0;
+  size_t taken = 0;
+  for (size_t k = 0; k <= cap; ++k) {
+    const MySolvedWord& w = a.words[shortWords[k]];
+    t += PlayPace::MinPlayGap(int(w.word.size())) + 0.002;
+    if (k == 0) first = t;
+    hub->Message(a.id, PlayText(a, shortWords[k]), t);
+    size_t now = Relayed(b.link->Take());
+    taken += now;
+    if (now) a.total += w.score;
+  }
+  ASSERT_LT(t - first, MyPaceLimits::CapWindowSeconds);  // every play within one window
+  EXPECT_EQ(taken, cap);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_plays_rejected_total{reason=\"per_second\"}"), 1);
+  EXPECT_EQ(MetricValue(m, "glyph_plays_rejected_total{reason=\"pace\"}"), 0);
+  // Once the window has moved on, the next play is taken.
+  hub->Message(a.id, PlayText(a, shortWords[cap + 1]), first + MyPaceLimits::CapWindowSeconds + 0.01);
+  EXPECT_EQ(Relayed(b.link->Take()), 1u);
+}
+
+// A device keeps the plays it made while its connection was down and sends them together right after its
+// rejoin: they are taken as long as a person could have traced them since the seat's last play. The same
+// connection rejoining its own seat opens no such window.
+TEST_F(HubTest, PlaysKeptThroughADropAreTakenAfterTheRejoin) {
+  struct Case {
+    const char* what;
+    double away;  // from the last play taken to the rejoin
+    bool isNewConnection;
+    size_t taken;  // of a batch of 8 sent at once
+  } cases[] = {
+      {"away long enough for the batch", 20, true, 8},
+      {"away too short for all of it", 0.3, true, 6},  // 6 x 0.21 s fit in 0.31 s and the slack of 1 s
+      {"its own seat again on the same connection", 20, false, 1},
+  };
+  for (auto& c : cases) {
+    hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+    Player a, b;
+    Pair(a, b);
+    std::vector<size_t> threes;  // words of three letters, whose floor the expected counts are worked from
+    for (size_t i = 0; i < a.words.size(); ++i)
+      if (a.words[i].word.size() == 3) threes.push_back(i);
+    ASSERT_GE(threes.size(), 9u);
+    hub->Message(a.id, PlayText(a, threes[0]), now + 3);
+    a.total += a.words[threes[0]].score;
+    b.link->Take();
+    double back = now + 3 + c.away;
+    Player again;
+    again.link = a.link;
+    if (c.isNewConnection) {
+      hub->Disconnect(a.id, now + 3.1);
+      Connect(again, SessionA);
+    } else {
+      again.id = a.id;
+    }
+    hub->Message(again.id, Wire::JoinSubroom(a.gameId), back);
+    for (size_t k = 1; k <= 8; ++k) {
+      hub->Message(again.id, PlayText(a, threes[k]), back + 0.01);
+      a.total += a.words[threes[k]].score;
+    }
+    EXPECT_EQ(Relayed(b.link->Take()), c.taken) << c.what;
+  }
 }
 
 // Past the game time the player ahead gets no extra time, so its plays stop after the grace; the other
@@ -598,7 +714,7 @@ TEST_F(HubTest, GamesOnManyThreadsStayConsistent) {
           Player& p = mine[size_t(k)];
           Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
           if (p.gameId.empty() || size_t(i) >= p.words.size()) continue;
-          hub->Message(s.id, PlayText(p, size_t(i)), now + 3);
+          hub->Message(s.id, PlayText(p, size_t(i)), now + 3 + i);
           p.total += p.words[size_t(i)].score;
           played++;
           if (i == 2) hub->Message(s.id, Wire::JoinSubroom(p.gameId), now + 3);  // its own seat again

@@ -27,9 +27,12 @@ std::string Target(const std::string& session) { return session.empty() ? "/" : 
 
 class ServerTest : public ::testing::Test {
  protected:
-  // Starts from these flags; the dictionary built with the server is shared unless --dict is given.
+  // Starts from these flags; the dictionary built with the server is shared unless --dict is given. These
+  // clients play as fast as the transport lets them, so the checks on a person's pace are off (the hub's
+  // tests and the interop tests hold plays to them).
   void Start(std::vector<std::string> flags) {
     bool ownDict = std::find(flags.begin(), flags.end(), "--dict") != flags.end();
+    flags.insert(flags.begin(), {"--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"});
     flags.insert(flags.end(), {"--port", "0", "--versions", "12,11", "--threads", "2"});
     MyServerOptions o;
     std::string error;
@@ -68,6 +71,8 @@ class ServerTest : public ::testing::Test {
     ReadStart(a, ga);
     ReadStart(b, gb);
     ASSERT_EQ(ga.gameId, gb.gameId);
+    // Plays are taken once the devices' game screens open, after the start delay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
   std::string Metrics() { return MyWsClient::HttpGet("127.0.0.1", port, "/metrics"); }
   long Metric(const std::string& key) { return MetricValue(Metrics(), key); }
@@ -279,7 +284,7 @@ TEST_F(ServerTest, OversizedFrameClosesTheConnection) {
 }
 
 TEST_F(ServerTest, MessagesOverTheRateAreDropped) {
-  Start({"--bot-wait", "-1", "--msg-rate", "0.5", "--msg-burst", "4"});
+  Start({"--bot-wait", "-1", "--msg-rate", "0.01", "--msg-burst", "4"});  // no refill over the start delay
   MyWsClient a, b;
   MyTestGame ga, gb;
   Pair(a, b, ga, gb);  // the join took one message of a's burst
@@ -477,7 +482,9 @@ TEST(ServerProgram, RejectsUnknownFlagsAndBadValues) {
                                                                             {"--versions", "12,"},
                                                                             {"--threads", "0"},
                                                                             {"--game-seconds", "x"},
-                                                                            {"--game-seconds", "1.5"}}) {
+                                                                            {"--game-seconds", "1.5"},
+                                                                            {"--play-gap", "-0.1"},
+                                                                            {"--plays-per-second", "x"}}) {
     EXPECT_FALSE(ServerOptions::Parse(bad, o, error)) << bad[0];
   }
   ASSERT_TRUE(ServerOptions::Parse({"--bind",
@@ -511,7 +518,15 @@ TEST(ServerProgram, RejectsUnknownFlagsAndBadValues) {
                                     "--send-queue",
                                     "16",
                                     "--accept-backoff-ms",
-                                    "50"},
+                                    "50",
+                                    "--play-gap",
+                                    "0.2",
+                                    "--play-gap-letter",
+                                    "0",
+                                    "--plays-per-second",
+                                    "2",
+                                    "--rejoin-batch-seconds",
+                                    "9"},
                                    o, error))
       << error;
   EXPECT_EQ(o.bind, "0.0.0.0");
@@ -521,6 +536,10 @@ TEST(ServerProgram, RejectsUnknownFlagsAndBadValues) {
   EXPECT_EQ(o.limits.maxFrameBytes, 4096u);
   EXPECT_EQ(o.limits.sendQueueDepth, 16u);
   EXPECT_EQ(o.limits.acceptBackoffMs, 50);
+  EXPECT_EQ(o.hub.pace.gapSeconds, 0.2);
+  EXPECT_EQ(o.hub.pace.gapPerLetterSeconds, 0);
+  EXPECT_EQ(o.hub.pace.playsPerSecond, 2);
+  EXPECT_EQ(o.hub.pace.rejoinBatchSeconds, 9);
   MyServerOptions d;
   ASSERT_TRUE(ServerOptions::Parse({}, d, error));
   EXPECT_EQ(d.port, 8765);
