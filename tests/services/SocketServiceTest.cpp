@@ -110,7 +110,10 @@ class SocketServiceTest : public ::testing::Test {
     ServerLogEnabled = false;
     MyServerOptions o;
     std::string error;
-    ASSERT_TRUE(ServerOptions::Parse({"--port", "0", "--bot-wait", "-1", "--threads", "2", "--seed", "5"}, o, error))
+    ASSERT_TRUE(ServerOptions::Parse({"--port", "0", "--bot-wait", "-1", "--threads", "2", "--seed", "5",
+                                      // the service under test is timed, not a person's pace
+                                      "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"},
+                                     o, error))
         << error;
     server = std::make_unique<GlyphServer>();
     ASSERT_TRUE(server->Start(o, &Words()));
