@@ -1,0 +1,343 @@
+// What the cluster tests share: a real redis-server on a free loopback port in a temporary folder (no
+// persistence), started and stopped by the test; a node running on an io_context of its own thread; a
+// plain client to look at Redis directly; and the log lines the layer wrote.
+#pragma once
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cluster/Log.h"
+#include "cluster/Node.h"
+
+extern char** environ;
+
+namespace clustertest {
+
+// The server ignores SIGPIPE; so does the test program (a Redis killed mid-write must not end it).
+inline const bool IsSigpipeIgnored = (signal(SIGPIPE, SIG_IGN), true);
+
+inline bool Eventually(const std::function<bool()>& done, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The lines the layer logged, for tests that look at what an operator would see.
+class LogCapture {
+ public:
+  LogCapture() {
+    ClusterLogSink = [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      lines.push_back(line);
+    };
+  }
+  ~LogCapture() { ClusterLogSink = nullptr; }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lines;
+  }
+  bool Has(const std::string& part) {
+    for (auto& l : Lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// A redis-server of the test's own.
+class TestRedis {
+ public:
+  static std::string Program() {
+    for (const char* p : {"/usr/bin/redis-server", "/usr/local/bin/redis-server"})
+      if (access(p, X_OK) == 0) return p;
+    return "";
+  }
+
+  explicit TestRedis(std::string password = "") : password(std::move(password)) {
+    char pattern[] = "/tmp/glyph-redis-XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    for (int attempt = 0; attempt < 5 && !Up(); ++attempt) {
+      port = FreePort();
+      Launch();
+    }
+  }
+  ~TestRedis() {
+    Kill();
+    Disconnect();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+
+  bool Up() const { return pid > 0; }
+  int Port() const { return port; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGCONT);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  void Pause() { kill(pid, SIGSTOP); }
+  void Resume() { kill(pid, SIGCONT); }
+  // Starts again on the same port, empty: what a Redis without persistence is after a restart.
+  bool Restart() {
+    Kill();
+    for (int attempt = 0; attempt < 50 && !Up(); ++attempt) {
+      Launch();
+      if (!Up()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Up();
+  }
+
+  // One command on a plain connection of its own.
+  redisReply* Command(const std::vector<std::string>& args) {
+    if (!client) {
+      client = redisConnect("127.0.0.1", port);
+      if (!client || client->err) return nullptr;
+      if (!password.empty()) freeReplyObject(redisCommand(client, "AUTH %s", password.c_str()));
+    }
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    return static_cast<redisReply*>(redisCommandArgv(client, int(argv.size()), argv.data(), lens.data()));
+  }
+  void Run(const std::vector<std::string>& args) {
+    if (redisReply* r = Command(args)) freeReplyObject(r);
+  }
+  long long Integer(const std::vector<std::string>& args) {
+    redisReply* r = Command(args);
+    long long v = r && r->type == REDIS_REPLY_INTEGER ? r->integer : -1;
+    if (r) freeReplyObject(r);
+    return v;
+  }
+  // Every key and everything stored under it, as text, for a test that looks for what must not be there.
+  std::string Everything() {
+    std::string all;
+    auto text = [&](redisReply* r, auto&& self) -> void {
+      if (!r) return;
+      if (r->str) all.append(r->str, r->len), all += '\n';
+      for (size_t i = 0; i < r->elements; ++i) self(r->element[i], self);
+    };
+    redisReply* keys = Command({"KEYS", "*"});
+    for (size_t i = 0; keys && i < keys->elements; ++i) {
+      std::string key(keys->element[i]->str, keys->element[i]->len);
+      all += key + '\n';
+      redisReply* type = Command({"TYPE", key});
+      std::string t = type && type->str ? type->str : "";
+      if (type) freeReplyObject(type);
+      redisReply* v = nullptr;
+      if (t == "string") v = Command({"GET", key});
+      if (t == "hash") v = Command({"HGETALL", key});
+      if (t == "zset") v = Command({"ZRANGE", key, "0", "-1", "WITHSCORES"});
+      if (t == "stream") v = Command({"XRANGE", key, "-", "+"});
+      if (t == "set") v = Command({"SMEMBERS", key});
+      if (t == "list") v = Command({"LRANGE", key, "0", "-1"});
+      text(v, text);
+      if (v) freeReplyObject(v);
+    }
+    if (keys) freeReplyObject(keys);
+    return all;
+  }
+  void Disconnect() {
+    if (client) redisFree(client);
+    client = nullptr;
+  }
+
+ private:
+  static int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+  }
+
+  void Launch() {
+    Disconnect();
+    std::vector<std::string> args = {
+        Program(), "--port", std::to_string(port), "--bind", "127.0.0.1", "--save",          "", "--appendonly", "no",
+        "--dir",   dir,      "--daemonize",        "no",     "--logfile", dir + "/redis.log"};
+    if (!password.empty()) {
+      args.push_back("--requirepass");
+      args.push_back(password);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    pid = child;
+    // Up once it answers; a port taken meanwhile by someone else makes it exit.
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return;
+      }
+      redisContext* c = redisConnect("127.0.0.1", port);
+      bool ok = c && !c->err;
+      if (c) redisFree(c);
+      if (ok) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Kill();
+  }
+
+  std::string password;
+  std::string dir;
+  int port = 0;
+  pid_t pid = -1;
+  redisContext* client = nullptr;
+};
+
+// Short times, so a test sees a dead node or a lost Redis in about a second.
+inline MyClusterLimits QuickLimits() {
+  MyClusterLimits l;
+  l.replyTimeoutSeconds = 1;
+  l.backoffFirstSeconds = 0.05;
+  l.backoffMaxSeconds = 0.3;
+  l.heartbeatSeconds = 0.2;
+  l.nodeTtlSeconds = 0.8;
+  l.readBlockMs = 200;
+  return l;
+}
+
+inline MyClusterSettings Settings(const TestRedis& redis, const std::string& id, const std::string& prefix = "t:") {
+  MyClusterSettings s;
+  s.redis = redis.Address();
+  s.key = "a cluster key of the tests, long enough";
+  s.nodeId = id;
+  s.prefix = prefix;
+  s.rooms = {"r1", "r2", "r3"};
+  s.limits = QuickLimits();
+  return s;
+}
+
+// One node on an io_context run by a thread of its own, with the messages it received.
+class TestNode {
+ public:
+  explicit TestNode(MyClusterSettings settings) : work(boost::asio::make_work_guard(io)) {
+    node = std::make_unique<MyClusterNode>(io, std::move(settings));
+    std::string error;
+    isStarted = node->Start([this](const MyMail& m) { Received(m); }, error);
+    EXPECT_TRUE(isStarted) << error;
+    thread = std::thread([this] { io.run(); });
+  }
+  ~TestNode() {
+    if (isKilled) io.restart();
+    node->Close();
+    work.reset();
+    if (isKilled) thread = std::thread([this] { io.run(); });
+    thread.join();
+    node.reset();
+  }
+  // What SIGKILL does to a node: nothing of it runs any more (its sockets stay open, quiet).
+  void Kill() {
+    io.stop();
+    thread.join();
+    isKilled = true;
+  }
+  MyClusterNode& operator*() { return *node; }
+  MyClusterNode* operator->() { return node.get(); }
+
+  bool Ready(double seconds = 5) {
+    return Eventually([&] { return node->IsReachable(); }, seconds);
+  }
+
+  std::vector<MyMail> Mail() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return mail;
+  }
+  bool WaitForMail(size_t count, double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return mail.size() >= count; });
+  }
+
+ private:
+  void Received(const MyMail& m) {
+    std::lock_guard<std::mutex> lock(mutex);
+    mail.push_back(m);
+    changed.notify_all();
+  }
+
+  boost::asio::io_context io;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+  std::unique_ptr<MyClusterNode> node;
+  std::thread thread;
+  bool isStarted = false, isKilled = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<MyMail> mail;
+};
+
+// Waits for one answer of an asynchronous operation (a test that hangs instead fails after 10 s).
+template <class T>
+std::optional<T> Await(const std::function<void(std::function<void(T)>)>& start, double seconds = 10) {
+  auto p = std::make_shared<std::promise<T>>();
+  auto f = p->get_future();
+  start([p](T value) { p->set_value(std::move(value)); });
+  if (f.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) return std::nullopt;
+  return f.get();
+}
+
+inline MyTakeResult Take(MyClusterNode& n, const std::string& room, const std::string& key, bool join = true,
+                         const std::string& tag = "", int level = 5) {
+  MyQueueEntry e;
+  e.key = key;
+  e.tag = tag;
+  e.level = level;
+  auto r =
+      Await<MyTakeResult>([&](auto done) { n.TakeOrJoin(room, e, join, [done](const MyTakeResult& t) { done(t); }); });
+  EXPECT_TRUE(r.has_value()) << "no answer to a take";
+  return r.value_or(MyTakeResult{});
+}
+
+inline MyWithdrawResult Withdraw(MyClusterNode& n, const std::string& room, const std::string& key) {
+  auto r = Await<MyWithdrawResult>(
+      [&](auto done) { n.Withdraw(room, key, [done](const MyWithdrawResult& w) { done(w); }); });
+  EXPECT_TRUE(r.has_value()) << "no answer to a withdraw";
+  return r.value_or(MyWithdrawResult{});
+}
+
+}  // namespace clustertest
+
+#define CLUSTER_NEEDS_REDIS()                                                                         \
+  do {                                                                                                \
+    if (clustertest::TestRedis::Program().empty())                                                    \
+      GTEST_SKIP() << "redis-server is not installed (apt-get install redis-server); CI installs it"; \
+  } while (0)

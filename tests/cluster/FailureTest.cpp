@@ -1,0 +1,111 @@
+// What the layer does when Redis goes away, hangs or refuses the password: it says so once, reports
+// itself unreachable, answers every operation at once instead of waiting, and works again when Redis is
+// back; the password is never logged.
+#include "tests/cluster/ClusterTestSupport.h"
+
+using namespace clustertest;
+
+TEST(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
+  CLUSTER_NEEDS_REDIS();
+  TestRedis redis;
+  ASSERT_TRUE(redis.Up());
+  LogCapture log;
+  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+  ASSERT_TRUE(a.Ready() && b.Ready());
+  ASSERT_EQ(Take(*a, "r1", "before").outcome, MyTakeResult::Outcome::Queued);
+  a->Send("node-b", MyMail{"", "g1", 0, MyMailDirection::ToOwner, 0, "play", "one"});
+  ASSERT_TRUE(b.WaitForMail(1, 5));
+
+  redis.Kill();
+  ASSERT_TRUE(Eventually([&] { return !a->IsReachable() && !b->IsReachable(); }, 3));
+  EXPECT_TRUE(log.Has("went away"));
+  EXPECT_NE(a->MetricsText().find("glyph_cluster_redis_up 0"), std::string::npos);
+  // Operations are answered at once while Redis is away, never left hanging.
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Take(*a, "r1", "during").outcome, MyTakeResult::Outcome::Failed);
+  EXPECT_EQ(Withdraw(*a, "r1", "before").outcome, MyWithdrawResult::Outcome::Failed);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+
+  ASSERT_TRUE(redis.Restart());
+  ASSERT_TRUE(Eventually([&] { return a->IsReachable() && b->IsReachable(); }, 5));
+  EXPECT_TRUE(log.Has("reachable again after"));
+  EXPECT_GE(a->CommandCounters().outages, 1);
+  // The restarted Redis is empty: heartbeats, scripts and the stream reader come back by themselves.
+  ASSERT_TRUE(Eventually([&] { return redis.Integer({"EXISTS", "t:node:node-a"}) == 1; }, 3));
+  EXPECT_EQ(Take(*a, "r1", "after").outcome, MyTakeResult::Outcome::Queued);
+  MyTakeResult t = Take(*b, "r1", "partner");
+  ASSERT_EQ(t.outcome, MyTakeResult::Outcome::Paired);
+  EXPECT_EQ(t.partner.key, "after");
+  ASSERT_TRUE(Eventually([&] { return redis.Integer({"EXISTS", "t:node:node-b"}) == 1; }, 3));
+  a->Send("node-b", MyMail{"", "g1", 0, MyMailDirection::ToOwner, 0, "play", "two"});
+  ASSERT_TRUE(b.WaitForMail(2, 5));
+  EXPECT_EQ(b.Mail()[1].body, "two");
+  EXPECT_EQ(b.Mail()[1].sequence, 2u);
+  EXPECT_EQ(b->Counters().mailMissing, 0);
+}
+
+TEST(ClusterRedisFailure, AHungRedisCountsAsGoneUntilItAnswersAgain) {
+  CLUSTER_NEEDS_REDIS();
+  TestRedis redis;
+  ASSERT_TRUE(redis.Up());
+  LogCapture log;
+  TestNode a(Settings(redis, "node-a"));
+  ASSERT_TRUE(a.Ready());
+  redis.Pause();
+  // The heartbeat's command waits past the 1 s reply time-out.
+  ASSERT_TRUE(Eventually([&] { return !a->IsReachable() && a->CommandCounters().timeouts >= 1; }, 4));
+  EXPECT_TRUE(log.Has("no answer in time"));
+  redis.Resume();
+  ASSERT_TRUE(Eventually([&] { return a->IsReachable(); }, 5));
+  EXPECT_EQ(Take(*a, "r2", "p").outcome, MyTakeResult::Outcome::Queued);
+}
+
+TEST(ClusterRedisFailure, APasswordIsUsedAndNeverLogged) {
+  CLUSTER_NEEDS_REDIS();
+  const std::string password = "pw-of-the-tests-7f3a";
+  TestRedis redis(password);
+  ASSERT_TRUE(redis.Up());
+  LogCapture log;
+  MyClusterSettings right = Settings(redis, "node-a"), wrong = Settings(redis, "node-b"),
+                    none = Settings(redis, "node-c");
+  right.password = password;
+  wrong.password = "not-" + password;
+  TestNode a(right), b(wrong), c(none);
+  ASSERT_TRUE(a.Ready());
+  EXPECT_EQ(Take(*a, "r1", "p").outcome, MyTakeResult::Outcome::Queued);
+  // Refused: unreachable, with the reason Redis gave.
+  ASSERT_TRUE(Eventually(
+      [&] { return log.Has("cluster commands 127.0.0.1:" + std::to_string(redis.Port()) + " unreachable"); }, 3));
+  EXPECT_FALSE(b->IsReachable());
+  EXPECT_FALSE(c->IsReachable());
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(password), std::string::npos) << line;
+  EXPECT_TRUE(log.Has("WRONGPASS") || log.Has("invalid password"));
+  EXPECT_TRUE(log.Has("NOAUTH"));
+}
+
+TEST(ClusterNodeSettings, BadSettingsAreRefusedBeforeAnyConnection) {
+  boost::asio::io_context io;
+  struct Case {
+    const char* what;
+    std::function<void(MyClusterSettings&)> change;
+    const char* error;
+  } cases[] = {
+      {"address", [](MyClusterSettings& s) { s.redis = "redis://:sekrit-pass@h:1"; }, "password"},
+      {"address", [](MyClusterSettings& s) { s.redis = "nowhere"; }, "HOST:PORT"},
+      {"key", [](MyClusterSettings& s) { s.key = "sekrit-short"; }, "cluster key"},
+      {"node", [](MyClusterSettings& s) { s.nodeId = "a|b"; }, "node id"},
+      {"room", [](MyClusterSettings& s) { s.rooms = {"r 1"}; }, "room id"},
+  };
+  for (const Case& c : cases) {
+    MyClusterSettings s;
+    s.redis = "127.0.0.1:1";
+    s.key = "a cluster key of the tests, long enough";
+    s.nodeId = "n1";
+    c.change(s);
+    MyClusterNode node(io, s);
+    std::string error;
+    EXPECT_FALSE(node.Start({}, error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find("sekrit"), std::string::npos) << error;
+  }
+}
