@@ -116,6 +116,7 @@ struct MyClusterNode::Impl : std::enable_shared_from_this<Impl> {
   net::steady_timer heartbeatTimer, readTimer;
   std::atomic<bool> isClosed{false};
   std::atomic<bool> isCloseRequested{false};
+  std::atomic<bool> isBeating{false};  // the last heartbeat was stored (after the scripts were loaded)
   // Sending: numbers are taken and the command is queued under one lock, so the order of the numbers
   // is the order of the commands on the connection.
   std::mutex sendMutex;
@@ -131,6 +132,7 @@ struct MyClusterNode::Impl : std::enable_shared_from_this<Impl> {
       auto self = shared_from_this();
       commands->Command({"SET", keys.Node(settings.nodeId), "1", "PX", Ms(settings.limits.nodeTtlSeconds)},
                         [self](const MyRedisReply& r) {
+                          self->isBeating = !r.IsFailure();
                           if (!r.IsFailure()) return;
                           self->counters.heartbeatsFailed++;
                           ClusterLogLimited(HeartbeatLog, "cluster node %s heartbeat failed: %s",
@@ -161,6 +163,7 @@ struct MyClusterNode::Impl : std::enable_shared_from_this<Impl> {
 
   // The commands connection came up: scripts first, then the heartbeat, before anything a user queued.
   void CommandsReady() {
+    isBeating = false;
     ClusterScripts::LoadAll(*commands);
     heartbeatTimer.cancel();
     Heartbeat();
@@ -307,7 +310,7 @@ void MyClusterNode::Close() {
 const std::string& MyClusterNode::NodeId() const { return impl->settings.nodeId; }
 
 bool MyClusterNode::IsReachable() const {
-  return impl->commands && impl->commands->IsReachable() && impl->reader->IsReachable();
+  return impl->commands && impl->commands->IsReachable() && impl->reader->IsReachable() && impl->isBeating;
 }
 
 void MyClusterNode::TakeOrJoin(const std::string& room, const MyQueueEntry& self, bool join,

@@ -84,7 +84,7 @@ class MyClusterNode {
   // connections. Any thread.
   void Close();
   const std::string& NodeId() const;
-  bool IsReachable() const;  // both connections are up
+  bool IsReachable() const;  // both connections are up and the heartbeat is stored
 
   // --- the shared queues (rooms and keys are names: ClusterScripts::IsName)
   // Takes the oldest live partner of the room, else (with `join`) queues `self`, atomically across nodes.

@@ -188,6 +188,20 @@ class TestRedis {
     return ntohs(a.sin_port);
   }
 
+  bool AnswersAsItself() {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    bool ok = false;
+    if (c && !c->err) {
+      if (!password.empty()) freeReplyObject(redisCommand(c, "AUTH %s", password.c_str()));
+      auto* r = static_cast<redisReply*>(redisCommand(c, "INFO server"));
+      ok = r && r->type == REDIS_REPLY_STRING &&
+           std::string(r->str, r->len).find("process_id:" + std::to_string(pid) + "\r") != std::string::npos;
+      if (r) freeReplyObject(r);
+    }
+    if (c) redisFree(c);
+    return ok;
+  }
+
   void Launch() {
     Disconnect();
     std::vector<std::string> args = {
@@ -203,16 +217,14 @@ class TestRedis {
     pid_t child;
     if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
     pid = child;
-    // Up once it answers; a port taken meanwhile by someone else makes it exit.
+    // Up once it answers as this process: tests run side by side, and a port another test's Redis took
+    // meanwhile makes this one exit while the other answers.
     for (int i = 0; i < 200; ++i) {
       if (waitpid(pid, nullptr, WNOHANG) == pid) {
         pid = -1;
         return;
       }
-      redisContext* c = redisConnect("127.0.0.1", port);
-      bool ok = c && !c->err;
-      if (c) redisFree(c);
-      if (ok) return;
+      if (AnswersAsItself()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Kill();

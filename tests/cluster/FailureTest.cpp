@@ -18,7 +18,7 @@ TEST(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
 
   redis.Kill();
   ASSERT_TRUE(Eventually([&] { return !a->IsReachable() && !b->IsReachable(); }, 3));
-  EXPECT_TRUE(log.Has("went away"));
+  EXPECT_TRUE(Eventually([&] { return log.Has("cluster commands " + redis.Address() + " went away"); }, 1));
   EXPECT_NE(a->MetricsText().find("glyph_cluster_redis_up 0"), std::string::npos);
   // Operations are answered at once while Redis is away, never left hanging.
   auto started = std::chrono::steady_clock::now();
@@ -28,7 +28,7 @@ TEST(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
 
   ASSERT_TRUE(redis.Restart());
   ASSERT_TRUE(Eventually([&] { return a->IsReachable() && b->IsReachable(); }, 5));
-  EXPECT_TRUE(log.Has("reachable again after"));
+  EXPECT_TRUE(Eventually([&] { return log.Has("cluster mail " + redis.Address() + " reachable again after"); }, 1));
   EXPECT_GE(a->CommandCounters().outages, 1);
   // The restarted Redis is empty: heartbeats, scripts and the stream reader come back by themselves.
   ASSERT_TRUE(Eventually([&] { return redis.Integer({"EXISTS", "t:node:node-a"}) == 1; }, 3));
@@ -73,14 +73,12 @@ TEST(ClusterRedisFailure, APasswordIsUsedAndNeverLogged) {
   TestNode a(right), b(wrong), c(none);
   ASSERT_TRUE(a.Ready());
   EXPECT_EQ(Take(*a, "r1", "p").outcome, MyTakeResult::Outcome::Queued);
-  // Refused: unreachable, with the reason Redis gave.
-  ASSERT_TRUE(Eventually(
-      [&] { return log.Has("cluster commands 127.0.0.1:" + std::to_string(redis.Port()) + " unreachable"); }, 3));
+  // Refused: unreachable, with the reason Redis gave (a wrong password; none given).
+  ASSERT_TRUE(Eventually([&] { return log.Has("WRONGPASS") && log.Has("NOAUTH"); }, 3));
+  EXPECT_TRUE(log.Has("cluster commands " + redis.Address() + " unreachable"));
   EXPECT_FALSE(b->IsReachable());
   EXPECT_FALSE(c->IsReachable());
   for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(password), std::string::npos) << line;
-  EXPECT_TRUE(log.Has("WRONGPASS") || log.Has("invalid password"));
-  EXPECT_TRUE(log.Has("NOAUTH"));
 }
 
 TEST(ClusterNodeSettings, BadSettingsAreRefusedBeforeAnyConnection) {
