@@ -423,6 +423,17 @@ void MyClusterNode::Send(const std::string& node, MyMail mail, std::function<voi
                        });
 }
 
+void MyClusterNode::NodeState(const std::string& node, std::function<void(MyNodeState)> done) {
+  if (!ClusterScripts::IsName(node)) {
+    net::post(impl->io, [done] { done(MyNodeState::Dead); });
+    return;
+  }
+  impl->commands->Command({"EXISTS", impl->keys.Node(node)}, [done](const MyRedisReply& r) {
+    if (r.kind != MyRedisReply::Kind::Integer) return done(MyNodeState::Unknown);
+    done(r.integer ? MyNodeState::Alive : MyNodeState::Dead);
+  });
+}
+
 void MyClusterNode::Forget(const std::string& game) {
   {
     std::lock_guard<std::mutex> lock(impl->sendMutex);
@@ -441,16 +452,16 @@ std::string MyClusterNode::SessionTag(const std::string& secret) const {
   return secret.empty() ? "" : Hmac(impl->settings.key, "session\n" + secret);
 }
 
-void MyClusterNode::Bind(const std::string& game, int seat, const std::string& secret, double lifeSeconds,
-                         std::function<void(bool)> done) {
-  if (!ClusterScripts::IsName(game) || (seat != 0 && seat != 1) || secret.empty()) {
+void MyClusterNode::Bind(const std::string& game, const std::string& owner, int seat, const std::string& secret,
+                         double lifeSeconds, std::function<void(bool)> done) {
+  if (!ClusterScripts::IsName(game) || !ClusterScripts::IsName(owner) || (seat != 0 && seat != 1) || secret.empty()) {
     if (done) net::post(impl->io, [done] { done(false); });
     return;
   }
   ClusterScripts::Eval(impl->commands, ClusterScripts::Bind(), {impl->keys.Game(game)},
-                       {impl->settings.nodeId, seat ? "s1" : "s0", SeatHash(game, secret), Ms(lifeSeconds)},
+                       {owner, seat ? "s1" : "s0", SeatHash(game, secret), Ms(lifeSeconds)},
                        [done](const MyRedisReply& r) {
-                         if (done) done(r.kind == MyRedisReply::Kind::Integer);
+                         if (done) done(r.kind == MyRedisReply::Kind::Integer && r.integer == 1);
                        });
 }
 

@@ -96,6 +96,9 @@ class MyClusterNode {
   long QueueLength(const std::string& room) const;  // as of the last sweep; -1 for a room not swept
 
   // --- messages between nodes
+  enum class MyNodeState { Alive, Dead, Unknown };
+  // Whether `node` has a heartbeat (Unknown while Redis is away): a forwarder's check on a game's owner.
+  void NodeState(const std::string& node, std::function<void(MyNodeState)> done);
   // Numbers the message and adds it to `node`'s stream; PeerGone when that node has no heartbeat.
   void Send(const std::string& node, MyMail mail, std::function<void(MySendResult)> done = {});
   // Drops a game's counters on both sides (at its end).
@@ -105,8 +108,10 @@ class MyClusterNode {
   // A keyed hash of the session, the same on every node of the cluster; never the session itself.
   std::string SessionTag(const std::string& secret) const;
   std::string SeatHash(const std::string& game, const std::string& secret) const;
-  // This node owns `game`; `seat` belongs to `secret`; the binding lives `lifeSeconds` unless ended sooner.
-  void Bind(const std::string& game, int seat, const std::string& secret, double lifeSeconds,
+  // `owner` owns `game` and `seat` belongs to `secret`; the binding lives `lifeSeconds` unless ended
+  // sooner. The owner binds its own players' seats, the node of a player who plays through it binds that
+  // player's (it alone holds the secret). False when the game is bound to another owner.
+  void Bind(const std::string& game, const std::string& owner, int seat, const std::string& secret, double lifeSeconds,
             std::function<void(bool)> done = {});
   void FindSeat(const std::string& game, const std::string& secret, std::function<void(const MySeatLookup&)> done);
   // The game is over: its binding says so for MyClusterLimits::endedBindingSeconds, then goes.

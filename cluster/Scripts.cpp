@@ -111,7 +111,10 @@ return 1
 )lua";
 
 // KEYS: the game. ARGV: owner node, seat field ("s0" or "s1"), the seat's keyed hash, life in ms.
+// Answers 0 (and changes nothing) when the game is bound to another owner.
 const char* const BindSource = R"lua(
+local owner = redis.call('HGET', KEYS[1], 'owner')
+if owner and owner ~= ARGV[1] then return 0 end
 redis.call('HSET', KEYS[1], 'owner', ARGV[1], ARGV[2], ARGV[3])
 redis.call('PEXPIRE', KEYS[1], ARGV[4])
 return 1

@@ -14,8 +14,9 @@ MySeatLookup Find(MyClusterNode& n, const std::string& game, const std::string& 
   EXPECT_TRUE(r.has_value()) << "no answer to a lookup";
   return r.value_or(MySeatLookup{});
 }
-bool Bind(MyClusterNode& n, const std::string& game, int seat, const std::string& secret) {
-  return Await<bool>([&](auto done) { n.Bind(game, seat, secret, 600, [done](bool ok) { done(ok); }); })
+bool Bind(MyClusterNode& n, const std::string& game, int seat, const std::string& secret,
+          const std::string& owner = "node-a") {
+  return Await<bool>([&](auto done) { n.Bind(game, owner, seat, secret, 600, [done](bool ok) { done(ok); }); })
       .value_or(false);
 }
 }  // namespace
@@ -27,8 +28,11 @@ TEST(ClusterBinding, ASeatIsFoundThroughAnyNodeByItsSessionOnly) {
   TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   const std::string first = "00112233445566778899aabbccddeeff", second = "ffeeddccbbaa99887766554433221100";
+  // The owner binds its player's seat; the other player plays through node b, which binds that seat.
   ASSERT_TRUE(Bind(*a, "r2_41", 0, first));
-  ASSERT_TRUE(Bind(*a, "r2_41", 1, second));
+  ASSERT_TRUE(Bind(*b, "r2_41", 1, second));
+  // A seat of the game cannot be bound under another owner.
+  EXPECT_FALSE(Bind(*b, "r2_41", 1, second, "node-b"));
 
   using O = MySeatLookup::Outcome;
   struct Case {

@@ -80,8 +80,14 @@ TEST(ClusterMail, AMessageForADeadOrUnknownNodeIsRefusedAtOnce) {
   EXPECT_EQ(send("node-b"), MySendResult::Sent);
   EXPECT_EQ(send("node-nobody"), MySendResult::PeerGone);
   EXPECT_EQ(send("not|a name"), MySendResult::Failed);
+  auto state = [&](const std::string& node) {
+    return Await<MyClusterNode::MyNodeState>(
+        [&](auto done) { a->NodeState(node, [done](MyClusterNode::MyNodeState s) { done(s); }); });
+  };
+  EXPECT_EQ(state("node-b"), MyClusterNode::MyNodeState::Alive);
   b->Kill();
   ASSERT_TRUE(Eventually([&] { return send("node-b") == MySendResult::PeerGone; }, 3));
+  EXPECT_EQ(state("node-b"), MyClusterNode::MyNodeState::Dead);
   // Nothing more goes into the dead node's stream.
   long long length = redis.Integer({"XLEN", "t:stream:node-b"});
   EXPECT_GE(length, 1);
