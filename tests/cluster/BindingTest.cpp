@@ -7,6 +7,8 @@
 
 using namespace clustertest;
 
+class ClusterBinding : public ClusterTest {};
+
 namespace {
 MySeatLookup Find(MyClusterNode& n, const std::string& game, const std::string& secret) {
   auto r =
@@ -21,11 +23,8 @@ bool Bind(MyClusterNode& n, const std::string& game, int seat, const std::string
 }
 }  // namespace
 
-TEST(ClusterBinding, ASeatIsFoundThroughAnyNodeByItsSessionOnly) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterBinding, ASeatIsFoundThroughAnyNodeByItsSessionOnly) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   const std::string first = "00112233445566778899aabbccddeeff", second = "ffeeddccbbaa99887766554433221100";
   // The owner binds its player's seat; the other player plays through node b, which binds that seat.
@@ -59,7 +58,7 @@ TEST(ClusterBinding, ASeatIsFoundThroughAnyNodeByItsSessionOnly) {
     }
 
   // The hashes are keyed: a node with another cluster key finds the game but not the seat.
-  MyClusterSettings stranger = Settings(redis, "node-x");
+  MyClusterSettings stranger = Settings("node-x");
   stranger.key = "some other cluster's key, also long";
   TestNode x(stranger);
   ASSERT_TRUE(x.Ready());
@@ -74,11 +73,8 @@ TEST(ClusterBinding, ASeatIsFoundThroughAnyNodeByItsSessionOnly) {
   EXPECT_LE(ttl, 60 * 1000);
 }
 
-TEST(ClusterBinding, RedisHoldsNoSessionSecretAnywhere) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterBinding, RedisHoldsNoSessionSecretAnywhere) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   const std::string secret = "5ec12e7000000000000000000000000000000000000000000000000000000abc";
   // Everything a node stores about a player: a queue entry with its tag, a seat binding, a message.

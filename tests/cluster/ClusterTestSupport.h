@@ -6,6 +6,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <map>
@@ -25,7 +26,9 @@ namespace clustertest {
 class LogCapture {
  public:
   LogCapture() {
+    // Still written out, so a failing test shows what the layer said.
     ClusterLogSink = [this](const std::string& line) {
+      fprintf(stderr, "%s\n", line.c_str());
       std::lock_guard<std::mutex> lock(mutex);
       lines.push_back(line);
     };
@@ -68,6 +71,21 @@ inline MyClusterSettings Settings(const TestRedis& redis, const std::string& id,
   s.limits = QuickLimits();
   return s;
 }
+
+// A test with a Redis of its own (skipped without redis-server) and the layer's log lines.
+class ClusterTest : public ::testing::Test {
+ protected:
+  explicit ClusterTest(std::string password = "") : redis(std::move(password)) {}
+  void SetUp() override {
+    if (TestRedis::Program().empty())
+      GTEST_SKIP() << "redis-server is not installed (apt-get install redis-server); CI installs it";
+    ASSERT_TRUE(redis.Up()) << "the test's redis-server did not start";
+  }
+  MyClusterSettings Settings(const std::string& id) { return clustertest::Settings(redis, id); }
+
+  LogCapture log;
+  TestRedis redis;
+};
 
 // One node on an io_context run by a thread of its own, with the messages it received.
 class TestNode {
@@ -156,9 +174,3 @@ inline MyWithdrawResult Withdraw(MyClusterNode& n, const std::string& room, cons
 }
 
 }  // namespace clustertest
-
-#define CLUSTER_NEEDS_REDIS()                                                                         \
-  do {                                                                                                \
-    if (clustertest::TestRedis::Program().empty())                                                    \
-      GTEST_SKIP() << "redis-server is not installed (apt-get install redis-server); CI installs it"; \
-  } while (0)

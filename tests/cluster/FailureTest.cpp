@@ -5,12 +5,10 @@
 
 using namespace clustertest;
 
-TEST(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  LogCapture log;
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+class ClusterRedisFailure : public ClusterTest {};
+
+TEST_F(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   ASSERT_EQ(Take(*a, "r1", "before").outcome, MyTakeResult::Outcome::Queued);
   a->Send("node-b", MyMail{"", "g1", 0, MyMailDirection::ToOwner, 0, "play", "one"});
@@ -44,12 +42,8 @@ TEST(ClusterRedisFailure, ARestartedRedisIsReportedAndTheNodesRecover) {
   EXPECT_EQ(b->Counters().mailMissing, 0);
 }
 
-TEST(ClusterRedisFailure, AHungRedisCountsAsGoneUntilItAnswersAgain) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  LogCapture log;
-  TestNode a(Settings(redis, "node-a"));
+TEST_F(ClusterRedisFailure, AHungRedisCountsAsGoneUntilItAnswersAgain) {
+  TestNode a(Settings("node-a"));
   ASSERT_TRUE(a.Ready());
   redis.Pause();
   // The heartbeat's command waits past the 1 s reply time-out.
@@ -60,14 +54,15 @@ TEST(ClusterRedisFailure, AHungRedisCountsAsGoneUntilItAnswersAgain) {
   EXPECT_EQ(Take(*a, "r2", "p").outcome, MyTakeResult::Outcome::Queued);
 }
 
-TEST(ClusterRedisFailure, APasswordIsUsedAndNeverLogged) {
-  CLUSTER_NEEDS_REDIS();
-  const std::string password = "pw-of-the-tests-7f3a";
-  TestRedis redis(password);
-  ASSERT_TRUE(redis.Up());
-  LogCapture log;
-  MyClusterSettings right = Settings(redis, "node-a"), wrong = Settings(redis, "node-b"),
-                    none = Settings(redis, "node-c");
+class ClusterRedisPassword : public ClusterTest {
+ protected:
+  static constexpr const char* Password = "pw-of-the-tests-7f3a";
+  ClusterRedisPassword() : ClusterTest(Password) {}
+  const std::string password = Password;
+};
+
+TEST_F(ClusterRedisPassword, IsUsedAndNeverLogged) {
+  MyClusterSettings right = Settings("node-a"), wrong = Settings("node-b"), none = Settings("node-c");
   right.password = password;
   wrong.password = "not-" + password;
   TestNode a(right), b(wrong), c(none);

@@ -7,6 +7,8 @@
 
 using namespace clustertest;
 
+class ClusterMessages : public ClusterTest {};
+
 namespace {
 MyMail Message(const std::string& game, int seat, MyMailDirection d, std::string body) {
   MyMail m;
@@ -19,11 +21,8 @@ MyMail Message(const std::string& game, int seat, MyMailDirection d, std::string
 }
 }  // namespace
 
-TEST(ClusterMail, ABurstFromSeveralThreadsArrivesWholeAndInOrder) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterMessages, ABurstFromSeveralThreadsArrivesWholeAndInOrder) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
 
   // Three games with two seats each, one thread per game, all at once; node b answers on one seat.
@@ -65,12 +64,9 @@ TEST(ClusterMail, ABurstFromSeveralThreadsArrivesWholeAndInOrder) {
   EXPECT_EQ(b->Counters().mailReceived, Games * 2 * PerSeat);
 }
 
-TEST(ClusterMail, AMessageForADeadOrUnknownNodeIsRefusedAtOnce) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a"));
-  auto b = std::make_unique<TestNode>(Settings(redis, "node-b"));
+TEST_F(ClusterMessages, AMessageForADeadOrUnknownNodeIsRefusedAtOnce) {
+  TestNode a(Settings("node-a"));
+  auto b = std::make_unique<TestNode>(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && (*b).Ready());
   auto send = [&](const std::string& to) {
     return Await<MySendResult>([&](auto done) {
@@ -97,12 +93,8 @@ TEST(ClusterMail, AMessageForADeadOrUnknownNodeIsRefusedAtOnce) {
   EXPECT_GE(a->Counters().mailPeerGone, 3);
 }
 
-TEST(ClusterMail, AMalformedEntryIsDroppedAndTheNextOnesStillArrive) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  LogCapture log;
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterMessages, AMalformedEntryIsDroppedAndTheNextOnesStillArrive) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   a->Send("node-b", Message("g1", 0, MyMailDirection::ToOwner, "first"));
   ASSERT_TRUE(b.WaitForMail(1, 5));
@@ -119,12 +111,8 @@ TEST(ClusterMail, AMalformedEntryIsDroppedAndTheNextOnesStillArrive) {
   EXPECT_TRUE(log.Has("dropped a malformed message (seat)"));
 }
 
-TEST(ClusterMail, AForgedRepeatIsDroppedAndASkippedNumberIsLogged) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  LogCapture log;
-  TestNode b(Settings(redis, "node-b"));
+TEST_F(ClusterMessages, AForgedRepeatIsDroppedAndASkippedNumberIsLogged) {
+  TestNode b(Settings("node-b"));
   ASSERT_TRUE(b.Ready());
   auto add = [&](const char* sequence, const char* body) {
     redis.Run({"XADD", "t:stream:node-b", "*", "f", "node-a", "g", "g1", "s", "0", "d", "0", "q", sequence, "k",

@@ -9,19 +9,18 @@
 
 using namespace clustertest;
 
+class ClusterQueue : public ClusterTest {};
+
 namespace {
 struct Pair {
   std::string a, b;  // "node|key" of the taker and of the partner taken
 };
 }  // namespace
 
-TEST(ClusterQueue, TwoNodesPairEveryPlayerExactlyOnceUnderRaces) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
+TEST_F(ClusterQueue, TwoNodesPairEveryPlayerExactlyOnceUnderRaces) {
   // Sixteen busy threads in a loaded test run may hold a node's io thread off for a while: a heartbeat
   // that lapses loses the node's entries (its Withdraw says Lost), which is not what this test is about.
-  MyClusterSettings sa = Settings(redis, "node-a"), sb = Settings(redis, "node-b");
+  MyClusterSettings sa = Settings("node-a"), sb = Settings("node-b");
   sa.limits.nodeTtlSeconds = sb.limits.nodeTtlSeconds = 5;
   TestNode a(sa), b(sb);
   ASSERT_TRUE(a.Ready() && b.Ready());
@@ -96,11 +95,8 @@ TEST(ClusterQueue, TwoNodesPairEveryPlayerExactlyOnceUnderRaces) {
   EXPECT_EQ(a->Counters().pairings + b->Counters().pairings, Threads * PerThread);
 }
 
-TEST(ClusterQueue, TheBotFallbackIsDecidedOnceWhileAnotherNodeTakes) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterQueue, TheBotFallbackIsDecidedOnceWhileAnotherNodeTakes) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
 
   // Node a queues one player per round and, at the same moment, withdraws it for a bot while node b tries
@@ -135,11 +131,8 @@ TEST(ClusterQueue, TheBotFallbackIsDecidedOnceWhileAnotherNodeTakes) {
   EXPECT_EQ(redis.Integer({"ZCARD", "t:queue:r3"}), 0);
 }
 
-TEST(ClusterQueue, AnEntryCarriesItsPlayerAndLeavesOnWithdraw) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterQueue, AnEntryCarriesItsPlayerAndLeavesOnWithdraw) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
 
   MyTakeResult q = Take(*a, "r1", "p1", true, "", 37);
@@ -163,11 +156,8 @@ TEST(ClusterQueue, AnEntryCarriesItsPlayerAndLeavesOnWithdraw) {
   EXPECT_EQ(Take(*b, "r2", "p4").outcome, MyTakeResult::Outcome::Queued);
 }
 
-TEST(ClusterQueue, AnInstallIsNeverPairedWithItself) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterQueue, AnInstallIsNeverPairedWithItself) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   std::string tag = a->SessionTag("0123456789abcdef0123456789abcdef");
   EXPECT_EQ(tag, b->SessionTag("0123456789abcdef0123456789abcdef")) << "the tag is the same on every node";
@@ -181,12 +171,9 @@ TEST(ClusterQueue, AnInstallIsNeverPairedWithItself) {
   EXPECT_EQ(other.partner.tag, tag);
 }
 
-TEST(ClusterQueue, ADeadNodesEntriesLeaveWithinItsHeartbeatsLife) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a"));
-  auto b = std::make_unique<TestNode>(Settings(redis, "node-b"));
+TEST_F(ClusterQueue, ADeadNodesEntriesLeaveWithinItsHeartbeatsLife) {
+  TestNode a(Settings("node-a"));
+  auto b = std::make_unique<TestNode>(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && (*b).Ready());
   for (const char* room : {"r1", "r2", "r3"})
     ASSERT_EQ(Take(**b, room, "waiting").outcome, MyTakeResult::Outcome::Queued);
@@ -204,11 +191,8 @@ TEST(ClusterQueue, ADeadNodesEntriesLeaveWithinItsHeartbeatsLife) {
   b.reset();
 }
 
-TEST(ClusterQueue, ADeadNodesEntryIsSkippedByATakeBeforeAnySweep) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  MyClusterSettings quiet = Settings(redis, "node-a");
+TEST_F(ClusterQueue, ADeadNodesEntryIsSkippedByATakeBeforeAnySweep) {
+  MyClusterSettings quiet = Settings("node-a");
   quiet.rooms.clear();  // no sweeps: only the take itself can see the dead entry
   TestNode a(quiet);
   ASSERT_TRUE(a.Ready());
@@ -220,11 +204,8 @@ TEST(ClusterQueue, ADeadNodesEntryIsSkippedByATakeBeforeAnySweep) {
   EXPECT_EQ(redis.Integer({"ZCARD", "t:queue:r1"}), 1);
 }
 
-TEST(ClusterQueue, ScriptsFlushedFromRedisAreRunFromTheirSource) {
-  CLUSTER_NEEDS_REDIS();
-  TestRedis redis;
-  ASSERT_TRUE(redis.Up());
-  TestNode a(Settings(redis, "node-a")), b(Settings(redis, "node-b"));
+TEST_F(ClusterQueue, ScriptsFlushedFromRedisAreRunFromTheirSource) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
   ASSERT_TRUE(a.Ready() && b.Ready());
   ASSERT_EQ(Take(*a, "r1", "p1").outcome, MyTakeResult::Outcome::Queued);
   redis.Run({"SCRIPT", "FLUSH"});
