@@ -44,18 +44,16 @@ void Arm(const std::shared_ptr<Watch>& w, bool read) {
                            });
 }
 
-void AddRead(void* p) {
+// hiredis's interest in reading or writing, on or off.
+void Want(void* p, bool read, bool on) {
   auto* w = static_cast<Watch*>(p);
-  w->wantRead = true;
-  Arm(w->shared_from_this(), true);
+  (read ? w->wantRead : w->wantWrite) = on;
+  if (on) Arm(w->shared_from_this(), read);
 }
-void DelRead(void* p) { static_cast<Watch*>(p)->wantRead = false; }
-void AddWrite(void* p) {
-  auto* w = static_cast<Watch*>(p);
-  w->wantWrite = true;
-  Arm(w->shared_from_this(), false);
-}
-void DelWrite(void* p) { static_cast<Watch*>(p)->wantWrite = false; }
+void AddRead(void* p) { Want(p, true, true); }
+void DelRead(void* p) { Want(p, true, false); }
+void AddWrite(void* p) { Want(p, false, true); }
+void DelWrite(void* p) { Want(p, false, false); }
 void Cleanup(void* p) {
   auto* w = static_cast<Watch*>(p);
   w->isLive = false;
@@ -68,15 +66,11 @@ MyRedisReply Convert(const redisReply* r) {
   MyRedisReply out;
   switch (r->type) {
     case REDIS_REPLY_STRING:
-      out.kind = MyRedisReply::Kind::Text;
-      out.text.assign(r->str, r->len);
-      break;
     case REDIS_REPLY_STATUS:
-      out.kind = MyRedisReply::Kind::Status;
-      out.text.assign(r->str, r->len);
-      break;
     case REDIS_REPLY_ERROR:
-      out.kind = MyRedisReply::Kind::Error;
+      out.kind = r->type == REDIS_REPLY_STRING   ? MyRedisReply::Kind::Text
+                 : r->type == REDIS_REPLY_STATUS ? MyRedisReply::Kind::Status
+                                                 : MyRedisReply::Kind::Error;
       out.text.assign(r->str, r->len);
       break;
     case REDIS_REPLY_INTEGER:

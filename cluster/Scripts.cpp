@@ -129,33 +129,32 @@ return 1
 )lua";
 }  // namespace
 
-const MyScript& ClusterScripts::TakeOrJoin() {
-  static const MyScript s = Make("take_or_join", TakeOrJoinSource);
-  return s;
+namespace {
+// In the order of ClusterScripts' accessors.
+const std::vector<MyScript>& Table() {
+  static const std::vector<MyScript> table = {Make("take_or_join", TakeOrJoinSource),
+                                              Make("withdraw", WithdrawSource),
+                                              Make("sweep", SweepSource),
+                                              Make("send", SendSource),
+                                              Make("bind", BindSource),
+                                              Make("end", EndSource)};
+  return table;
 }
-const MyScript& ClusterScripts::Withdraw() {
-  static const MyScript s = Make("withdraw", WithdrawSource);
-  return s;
-}
-const MyScript& ClusterScripts::Sweep() {
-  static const MyScript s = Make("sweep", SweepSource);
-  return s;
-}
-const MyScript& ClusterScripts::Send() {
-  static const MyScript s = Make("send", SendSource);
-  return s;
-}
-const MyScript& ClusterScripts::Bind() {
-  static const MyScript s = Make("bind", BindSource);
-  return s;
-}
-const MyScript& ClusterScripts::End() {
-  static const MyScript s = Make("end", EndSource);
-  return s;
-}
+}  // namespace
+
+const MyScript& ClusterScripts::TakeOrJoin() { return Table()[0]; }
+const MyScript& ClusterScripts::Withdraw() { return Table()[1]; }
+const MyScript& ClusterScripts::Sweep() { return Table()[2]; }
+const MyScript& ClusterScripts::Send() { return Table()[3]; }
+const MyScript& ClusterScripts::Bind() { return Table()[4]; }
+const MyScript& ClusterScripts::End() { return Table()[5]; }
 
 const std::vector<const MyScript*>& ClusterScripts::All() {
-  static const std::vector<const MyScript*> all = {&TakeOrJoin(), &Withdraw(), &Sweep(), &Send(), &Bind(), &End()};
+  static const std::vector<const MyScript*> all = [] {
+    std::vector<const MyScript*> v;
+    for (const MyScript& s : Table()) v.push_back(&s);
+    return v;
+  }();
   return all;
 }
 
