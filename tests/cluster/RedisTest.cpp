@@ -106,3 +106,13 @@ TEST_F(ClusterConnection, CommandsInFlightWhenRedisHangsAreAnsweredLostAndTheBou
   redis.Resume();
   EXPECT_TRUE(c.Ready());
 }
+
+TEST_F(ClusterConnection, ADatabaseGivenInTheAddressIsTheOneUsed) {
+  MyClusterSettings s = Settings("node-a");
+  s.redis = "redis://" + redis.Address() + "/3";
+  TestNode a(s);
+  ASSERT_TRUE(a.Ready());
+  EXPECT_EQ(redis.Integer({"EXISTS", "t:node:node-a"}), 0) << "the heartbeat went to database 0";
+  redis.Run({"SELECT", "3"});
+  EXPECT_EQ(redis.Integer({"EXISTS", "t:node:node-a"}), 1);
+}
