@@ -304,6 +304,13 @@ bool MyClusterNode::Start(std::function<void(const MyMail&)> mail, std::string& 
 
 void MyClusterNode::Close() {
   if (!impl->commands || impl->isCloseRequested.exchange(true)) return;
+  // With its io_context stopped nothing more can be said to Redis: the heartbeat lapses by itself.
+  if (impl->io.stopped()) {
+    impl->isClosed = true;
+    impl->commands->Close();
+    impl->reader->Close();
+    return;
+  }
   net::post(impl->io, [s = impl] { s->Shut(); });
 }
 

@@ -81,7 +81,8 @@ class MyClusterNode {
   // `mail` gets every message for this node, in order, on the io_context.
   [[nodiscard]] bool Start(std::function<void(const MyMail&)> mail, std::string& error);
   // Removes the heartbeat (the node's queue entries leave at the next take or sweep) and closes both
-  // connections. Any thread.
+  // connections. Any thread; call it while the io_context still runs (on a stopped one the connections
+  // are dropped at once and the heartbeat is left to lapse).
   void Close();
   const std::string& NodeId() const;
   bool IsReachable() const;  // both connections are up and the heartbeat is stored

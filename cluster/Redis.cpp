@@ -427,6 +427,8 @@ MyRedis::~MyRedis() { Close(); }
 
 void MyRedis::Close() {
   if (impl->isCloseRequested.exchange(true)) return;
+  // An io_context that no thread runs any more (the program is ending) would never run a posted close.
+  if (impl->io.stopped()) return impl->Shut();
   net::post(impl->io, [s = impl] { s->Shut(); });
 }
 

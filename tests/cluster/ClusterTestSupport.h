@@ -97,12 +97,11 @@ class TestNode {
     EXPECT_TRUE(isStarted) << error;
     thread = std::thread([this] { io.run(); });
   }
+  // A killed node is closed on its stopped io_context, as a program that ends without running it again.
   ~TestNode() {
-    if (isKilled) io.restart();
     node->Close();
     work.reset();
-    if (isKilled) thread = std::thread([this] { io.run(); });
-    thread.join();
+    if (!isKilled) thread.join();
     node.reset();
   }
   // What SIGKILL does to a node: nothing of it runs any more (its sockets stay open, quiet).
