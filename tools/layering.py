@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The layering check: every #include of the core, the engine and the server against the tier order
+"""The layering check: every #include of the core, the engine, the server and the cluster layer against the tier order
 written in docs/architecture.md, and the core's compile lines against the engine's platform paths.
 
   layering.py includes ROOT                  the tree's includes; exit 1 and one line per fault
@@ -41,6 +41,14 @@ ALLOWED_UP = {
     ("net/LobbyMessages.cpp", "game"),
 }
 
+# --- the folders outside the core that the check reads, and the folders each may include from.
+OUTSIDE = {
+    # The server shares the rules with the core, and links the cluster layer.
+    "server": ("server", "rules", "cluster"),
+    # The Redis layer the server nodes share: the rules at most, never the server or the core.
+    "cluster": ("cluster", "rules"),
+}
+
 # --- headers generated into the build tree, included by their bare name.
 GENERATED = {"GlyphVersion.h"}
 
@@ -66,9 +74,10 @@ def faults_of(root, rel, lines):
         quoted, name = m.group(1) == '"', m.group(2)
         where = f"{rel}:{number}"
         top = name.split("/", 1)[0] if "/" in name else None
-        if own == "server":
-            if quoted and top not in ("server", "rules") and name not in GENERATED:
-                out.append(f"{where}: server/ includes {name}; it may use the shared rules (rules/) only")
+        if own in OUTSIDE:
+            if quoted and top not in OUTSIDE[own] and name not in GENERATED:
+                allowed = ", ".join(f"{d}/" for d in OUTSIDE[own][1:])
+                out.append(f"{where}: {own}/ includes {name}; besides itself it may use {allowed} only")
             continue
         if own == "engine":
             if quoted and top != "engine":
@@ -98,7 +107,7 @@ def faults_of(root, rel, lines):
 
 
 def tree_files(root):
-    for folder in list(RANK) + ["server"]:
+    for folder in list(RANK) + list(OUTSIDE):
         base = os.path.join(root, folder)
         for dirpath, _, names in os.walk(base):
             for n in sorted(names):
