@@ -215,6 +215,35 @@ TEST(SocketPolicy, ARefusedAddressIsNotTriedAgainUntilTheNextConnect) {
   EXPECT_TRUE(p.IsWanted());
 }
 
+// A server's refusal of the join: reopening would send the same join again. What was kept or unsent
+// belongs to the refused join and goes; the next Connect starts clean.
+TEST(SocketPolicy, ARefusedJoinIsNotSentAgainAndItsKeptMessagesGo) {
+  LogLines log;
+  SocketPolicy p(Settings(), 9);
+  p.Connect(0);
+  p.Opened();
+  p.Lost("read", true, {}, 1);
+  EXPECT_TRUE(p.Send(Play("kept"), false, 2).empty());
+  p.Opened();
+  p.Rejected("rejoin refused: game", {Play("unsent")});
+  EXPECT_FALSE(p.IsWanted());
+  EXPECT_EQ(p.NextDue(), SocketPolicy::Never);
+  MySocketDue due = p.Due(1000);
+  EXPECT_FALSE(due.attempt);
+  EXPECT_FALSE(due.giveUp) << "nothing left to give up: the library was told at the refusal";
+  EXPECT_TRUE(log.Has("2 kept messages dropped"));
+  p.Connect(2000);
+  p.Opened();
+  EXPECT_EQ(Texts(p.Send(Join("join"), true, 2001)), std::vector<std::string>{"join"});
+}
+
+// Only the refusal code stops the reopening; a server going away, restarting or busy may take the
+// same join later.
+TEST(SocketPolicy, OnlyAPolicyCloseIsARefusal) {
+  for (uint16_t code : {1000, 1001, 1006, 1009, 1011, 1012, 1013}) EXPECT_FALSE(IsRefusalClose(code)) << code;
+  EXPECT_TRUE(IsRefusalClose(1008));
+}
+
 TEST(SocketGreeting, MarksTheJoinAndDeliversOnlyTheCurrentSpansMessages) {
   SocketGreeting g;
   uint64_t span = g.NewSpan();

@@ -340,6 +340,8 @@ TEST_F(SocketServiceTest, KeptMessagesAreDroppedAfterTheWindowAndNothingReopensU
   service.Send(lib.Play(1));
   ASSERT_TRUE(Pump([&] { return log.Has("2 kept messages dropped"); }, 2000ms));
   EXPECT_TRUE(log.Has("stopped reopening"));
+  // The library is told, through the callback, once.
+  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:lost`") == 1; }));
   proxy.Resume();
   int accepted = proxy.Accepted();
   std::this_thread::sleep_for(400ms);
@@ -349,6 +351,26 @@ TEST_F(SocketServiceTest, KeptMessagesAreDroppedAfterTheWindowAndNothingReopensU
   ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
   service.Send(lib.Play(2));
   EXPECT_EQ(PeerSawPlays(1), WordsOf(2, 1));
+}
+
+// A join the server refuses (it closes with 1008 and its reason) would be refused again: the service
+// does not reopen, and the library hears the refusal with the server's reason.
+TEST_F(SocketServiceTest, AJoinTheServerRefusesIsNotReopenedAndTheLibraryIsTold) {
+  StartService(Settings(ThroughProxy()));
+  lib.join = "99`join_room`anna`3`f8`1250,4";  // no room 99
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
+  EXPECT_EQ(lib.got.back(), "disconnected:refused`join refused: room");
+  int accepted = proxy.Accepted();
+  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
+  eng::MainThreadQueue::drain();
+  EXPECT_EQ(proxy.Accepted(), accepted);
+  EXPECT_EQ(lib.Count("connected:"), 1);
+  // The library's next connect (another room) is taken.
+  lib.join = JoinA;
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
+  EXPECT_EQ(lib.Count("disconnected:"), 1);
 }
 
 TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothingAfter) {
