@@ -381,7 +381,7 @@ void GameLayer::AnimateScore(int side, int points) {
   ShowScoreText(side, shown);
   removeChildByTag(TagPlus + side);
   eng::Label* plus = Ui::AddText(
-      this, "+" + std::to_string(points), "Obelix",
+      this, std::string("+").append(std::to_string(points)), "Obelix",
       eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull), 0.6f * u,
       side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
   plus->setTag(TagPlus + side);

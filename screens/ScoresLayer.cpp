@@ -117,8 +117,8 @@ void ScoresLayer::BuildSummary() {
   positionLabel =
       Ui::AddTextShadow(layers[1], "", "", At(0.8f * W, y1), 1.45f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
   playerCountLabel =
-      Ui::AddTextShadow(layers[1], "/" + std::to_string(game->players.size()), "", At(0.8f * W + 100 * s, y1 - 42 * s),
-                        0.5f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
+      Ui::AddTextShadow(layers[1], std::string("/").append(std::to_string(game->players.size())), "",
+                        At(0.8f * W + 100 * s, y1 - 42 * s), 0.5f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
   // A longer word (another language's) shrinks into its half instead of running off the screen or
   // into the other half.
   const float margin = SummaryMarginDesign * s;
