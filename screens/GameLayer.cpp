@@ -1162,9 +1162,10 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
   if (lost) return;
   if (Connection::HasPrefix(m, Connection::Greeting)) {
     // The connection layer has just sent the rejoin of this game; the server answers one it takes
-    // with the game's scores at once.
-    unschedule(&GameLayer::RejoinTimeOut);
-    if (!IsOver() && !DevPlayOffline && JoinId == Connection::SubroomPrefix + game->gameId)
+    // with the game's scores at once. The wait runs from the first greeting left unanswered: a server
+    // that closes each rejoin makes the host reopen again and again, and must not restart it.
+    if (!IsOver() && !DevPlayOffline && JoinId == Connection::SubroomPrefix + game->gameId &&
+        !isScheduled(&GameLayer::RejoinTimeOut))
       scheduleOnce(&GameLayer::RejoinTimeOut, RejoinAnswerSeconds);
   } else if (Connection::GoneKind(m) == Connection::GoneRefused) {
     GameLost("the server refused the rejoin");

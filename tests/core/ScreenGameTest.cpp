@@ -600,6 +600,20 @@ TEST_F(ScreenGame, ARejoinTheServerDoesNotTakeEndsTheGameWithADialog) {
   }
 }
 
+// A server that ends every rejoin's connection makes the host greet again and again: the wait for
+// an answer runs from the first greeting, so the loop cannot hold the game open.
+TEST_F(ScreenGame, RepeatedGreetingsDoNotPutOffTheRejoinsDeadline) {
+  Open();
+  JoinId = "subroom:1_1";
+  for (int i = 0; i < 5; i++) {
+    HostCallbacks::SocketMsg("connected:1`1");
+    Seconds(GameLayer::RejoinAnswerSeconds / 5);
+  }
+  Seconds(0.1);
+  EXPECT_TRUE(screen->IsLost());
+  EXPECT_EQ(Sent(), std::vector<std::string>(5, "1_1`join_subroom"));
+}
+
 // Once the end has begun the game is finished on this device: a late refusal does not take its
 // results away.
 TEST_F(ScreenGame, ARefusalAfterTheEndHasBegunLeavesTheResults) {
@@ -908,6 +922,15 @@ class ScreenGamePhases : public ScreenGame, public ::testing::WithParamInterface
   bool OnScreen() { return History().back() == "SceneGame"; }
   DialogLayer* Dialog() { return screen->commonBar->GetDialog(); }
   StoreLayer* Store() { return screen->commonBar->GetStore(); }
+  // "scores:" with every player's total as the game has it.
+  std::string ServerScores() {
+    std::string list = "scores:";
+    for (const MyPlayer* p : Game()->players) {
+      if (list.size() > 7) list += "~";
+      list.append(std::to_string(p->id)).append("`").append(std::to_string(p->score));
+    }
+    return list;
+  }
   static void Back() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); }
 
   // A paid offer (the free one is taken), the player behind, a room to rejoin on resume.
@@ -960,10 +983,13 @@ class ScreenGamePhases : public ScreenGame, public ::testing::WithParamInterface
         if (!OnScreen()) break;
         Dialog()->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
         Frames(1);
-        if (e == Ev::OtherDialog)
+        if (e == Ev::OtherDialog) {
           Dialog()->SetClickedNo(0);
-        else
+        } else {
           HostCallbacks::SocketMsg("connected:100`100");
+          // The server takes the rejoin and answers with the totals it has: the ones on screen.
+          HostCallbacks::SocketMsg(ServerScores());
+        }
         break;
       case Ev::StoreOpened:
       case Ev::StoreClosed:

@@ -377,6 +377,7 @@ TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnectsAndT
     return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogGameLost;
   })) << a.State().dump();
   EXPECT_EQ(a.Scene(), "SceneGame");
+  a.Wait(0.5);  // the dialog has slid into place: its button is where its label is
   ASSERT_TRUE(a.TapLabel("OK"));
   EXPECT_TRUE(a.Until(OnlineWaits::Start, [&] { return a.Scene() == "SceneRoom"; })) << a.State().dump();
 }

@@ -190,7 +190,7 @@ TEST(SocketPolicy, KeepsAtMostTheLimitDroppingTheOldest) {
   LogLines log;
   SocketPolicy p(Settings(), 5);
   p.Connect(0);
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(p.Send(Play("p" + std::to_string(i)), false, 1).empty());
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(p.Send(Play(std::string("p").append(std::to_string(i))), false, 1).empty());
   EXPECT_EQ(Texts(p.Kept()), (std::vector<std::string>{"p2", "p3", "p4", "p5", "p6"}));
   EXPECT_TRUE(log.Has("kept more than 5 messages: the oldest dropped"));
 }
