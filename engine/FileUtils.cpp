@@ -1,12 +1,44 @@
 #include "engine/FileUtils.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/Log.h"
 
 namespace eng {
 namespace {
 std::string& Root() {
   static auto* root = new std::string();
   return *root;
+}
+
+// A name may come from a host or a stored setting: a device (/dev/zero), a pipe that never ends or
+// blocks until a writer comes, or a file too large to hold would stall or exhaust the game. Only a
+// regular file within the limit is read; the rest is refused with a log line. A file that is
+// missing is not logged: callers look for optional files and say what they missed.
+int OpenRegular(const std::string& path, size_t limit, size_t* size) {
+  // Without O_NONBLOCK, opening a pipe waits for a writer; a regular file ignores the flag.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log("file %s refused: not a regular file", path.c_str());
+    ::close(fd);
+    return -1;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    log("file %s refused: %lld bytes, more than the limit of %zu", path.c_str(), static_cast<long long>(st.st_size),
+        limit);
+    ::close(fd);
+    return -1;
+  }
+  *size = static_cast<size_t>(st.st_size);
+  return fd;
 }
 }  // namespace
 
@@ -24,39 +56,52 @@ std::string FileUtils::fullPathForFilename(const std::string& name) {
 
 bool FileUtils::isFileExist(const std::string& name) {
   if (name.empty()) return false;
-  FILE* f = std::fopen(fullPathForFilename(name).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  struct stat st {};
+  return ::stat(fullPathForFilename(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileUtils::readFile(const std::string& name, std::vector<uint8_t>* out) {
+bool FileUtils::readFile(const std::string& name, std::vector<uint8_t>* out, size_t limit) {
   out->clear();
   if (name.empty()) return false;
-  FILE* f = std::fopen(fullPathForFilename(name).c_str(), "rb");
-  if (!f) return false;
+  const std::string path = fullPathForFilename(name);
+  size_t size = 0;
+  int fd = OpenRegular(path, limit, &size);
+  if (fd < 0) return false;
+  // The size read is the size seen at the open; a file still growing is read to the limit only.
+  out->resize(size);
+  size_t got = 0;
   bool ok = true;
-  uint8_t chunk[65536];
   for (;;) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    if (n == 0) {
-      ok = !std::ferror(f);
-      break;
+    if (got == out->size()) {
+      if (out->size() > limit) break;
+      out->resize(std::min(limit + 1, out->size() + 65536));
     }
-    if (out->size() + n > MaxFileBytes) {
+    ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      log("file %s cannot be read: %s", path.c_str(), std::strerror(errno));
       ok = false;
       break;
     }
-    out->insert(out->end(), chunk, chunk + n);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  std::fclose(f);
-  if (!ok) out->clear();
-  return ok;
+  ::close(fd);
+  if (ok && got > limit) {
+    log("file %s refused: it grew past the limit of %zu bytes while read", path.c_str(), limit);
+    ok = false;
+  }
+  if (!ok) {
+    out->clear();
+    return false;
+  }
+  out->resize(got);
+  return true;
 }
 
-bool FileUtils::readText(const std::string& name, std::string* out) {
+bool FileUtils::readText(const std::string& name, std::string* out, size_t limit) {
   std::vector<uint8_t> bytes;
-  bool ok = readFile(name, &bytes);
+  bool ok = readFile(name, &bytes, limit);
   out->assign(bytes.begin(), bytes.end());
   return ok;
 }

@@ -28,18 +28,11 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CoreFuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> names = HostCallbacks::Names();
   static const std::set<std::string> known(names.begin(), names.end());
   CoreSession session;
-  std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-  std::string line;
-  for (size_t calls = 0; calls < MaxCalls && std::getline(lines, line); ++calls) {
+  for (const std::string& line : InputLines(data, size, MaxCalls)) {
     if (line == "@lobby") {
       CoreSession::OpenLobby();
       continue;

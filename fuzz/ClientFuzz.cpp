@@ -53,19 +53,11 @@ void CheckSent(FakeHost& host, size_t* seen) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CoreFuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string script(reinterpret_cast<const char*>(data), size);
   CoreSession session;
-  std::istringstream lines(script);
-  std::string line;
-  size_t steps = 0, seen = 0;
+  size_t seen = 0;
   int frames = 0;
-  while (std::getline(lines, line) && ++steps <= MaxSteps) {
+  for (const std::string& line : InputLines(data, size, MaxSteps)) {
     size_t space = line.find(' ');
     std::string verb = line.substr(0, space);
     std::string arg = space == std::string::npos ? "" : line.substr(space + 1);

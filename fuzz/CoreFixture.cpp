@@ -1,6 +1,7 @@
 #include "fuzz/CoreFixture.h"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "app/AppDelegate.h"
 #include "economy/MyLevel.h"
@@ -14,6 +15,7 @@
 #include "frame/VexelUtil.h"
 #include "game/MyGame.h"
 #include "net/Connection.h"
+#include "tests/core/CoreStage.h"
 
 namespace {
 
@@ -38,15 +40,22 @@ void CoreFuzzInit() {
   AppDelegate::RegisterScenes();
 }
 
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) {
+  CoreFuzzInit();
+  return 0;
+}
+
+std::vector<std::string> InputLines(const uint8_t* data, size_t size, size_t maxLines) {
+  std::vector<std::string> out;
+  std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
+  std::string line;
+  while (out.size() < maxLines && std::getline(lines, line)) out.push_back(line);
+  return out;
+}
+
 // The same start as the core's screen tests: every global a previous input may have changed is put back.
 CoreSession::CoreSession() {
-  eng::Director::getInstance()->reset(/*keepCaches=*/true);
-  eng::MainThreadQueue::clear();
-  eng::Clock::setManual(true);
-  eng::Clock::setTime({1700000000, 0});
-  eng::Director::getInstance()->setWindowSize(540, 960);
-  Scenes.clear();
-  HasRunWithScene = false;
+  CoreStage::Set(/*keepCaches=*/true);
   JoinId = "";
   IsConnecting = HasConnected = false;
   IsPurchaseOn = false;
@@ -63,12 +72,7 @@ CoreSession::~CoreSession() {
   eng::MainThreadQueue::clear();
 }
 
-void CoreSession::Frames(int n) {
-  for (int i = 0; i < n; i++) {
-    eng::Clock::advance(1.0 / 60);
-    eng::Director::getInstance()->drawFrame();
-  }
-}
+void CoreSession::Frames(int n) { CoreStage::Frames(n); }
 
 void CoreSession::OpenLobby() {
   VexelUtil::NextScene(SceneRoom, "", TransitionNone);

@@ -4,6 +4,11 @@
 // is silent unless FUZZ_TRACE is set in the environment (to read what a saved input does).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tests/core/FakeHost.h"
 
 class CoreSession {
@@ -22,5 +27,10 @@ class CoreSession {
   FakeHost host;
 };
 
-// Once per process, from LLVMFuzzerInitialize: the log hook and the scene table.
+// Once per process: the log hook, the asset root and the scene table. CoreFixture.cpp calls it from
+// a weak LLVMFuzzerInitialize that every core target shares; a target with more to set up defines its
+// own, which calls this first.
 void CoreFuzzInit();
+
+// The input as lines, at most maxLines of them (the rest is not read).
+std::vector<std::string> InputLines(const uint8_t* data, size_t size, size_t maxLines);

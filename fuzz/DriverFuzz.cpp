@@ -64,11 +64,6 @@ bool TooLong(const std::string& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CoreFuzzInit();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CoreSession session;
   desktop::HostOptions options;
@@ -77,9 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!host.Open(&error)) Fail("the host did not open", error, "");
   CoreSession::OpenLobby();
-  std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
-  std::string line;
-  for (size_t n = 0; n < MaxLines && !host.Ended() && std::getline(lines, line); ++n) {
+  for (const std::string& line : InputLines(data, size, MaxLines)) {
+    if (host.Ended()) break;
     if (TooLong(line)) continue;
     std::string answer = desktop::DriverAnswer(line, host);
     if (answer.find('\n') != std::string::npos) Fail("an answer of more than one line", line, answer);

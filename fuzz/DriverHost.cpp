@@ -1,12 +1,12 @@
 // The desktop host's frame machinery for the driver's fuzz target: no window and no GL context. The
 // director stays on the null renderer with the manual clock CoreSession set up; frames, touches, the
-// back key, pause and resume reach the engine and the core as in the desktop host; a screenshot is
-// refused, so no input writes a file.
+// back key, pause and resume are the desktop host's own (hosts/desktop/HostInput.cpp), with the core
+// as the application and no input box; a screenshot is refused, so no input writes a file.
 #include "app/AppDelegate.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
-#include "engine/Touch.h"
 #include "host/HostCallbacks.h"
+#include "hosts/desktop/App.h"
 #include "hosts/desktop/Host.h"
 
 namespace desktop {
@@ -29,41 +29,20 @@ void Host::Frame(double seconds) {
   eng::Director::getInstance()->drawFrame();
 }
 
-long Host::RunFrames(long n) {
-  long i = 0;
-  for (; i < n && !Ended(); ++i) Frame(DriverFrameSeconds);
-  return i;
-}
-
-void Host::TouchDown(float x, float y) {
-  mouseDown_ = true;
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchDown(TouchId, x, y);
-}
-void Host::TouchMove(float x, float y) {
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchMove(TouchId, x, y);
-}
-void Host::TouchUp(float x, float y) {
-  mouseDown_ = false;
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchUp(TouchId, x, y);
-}
-void Host::Back() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); }
-
-void Host::Pause() {
-  if (paused_) return;
-  paused_ = true;
-  AppDelegate::ApplicationDidEnterBackground();
-  HostCallbacks::CPlusOnPause();
-}
-void Host::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  AppDelegate::ApplicationWillEnterForeground();
-  HostCallbacks::CPlusOnResume();
-}
-
 bool Host::Screenshot(const std::string&, std::string* error) {
   *error = "no screenshots while fuzzing";
   return false;
+}
+
+// The application's side: the core without the desktop's input box.
+bool AppTakesBack() { return false; }
+void PauseApp() {
+  AppDelegate::ApplicationDidEnterBackground();
+  HostCallbacks::CPlusOnPause();
+}
+void ResumeApp() {
+  AppDelegate::ApplicationWillEnterForeground();
+  HostCallbacks::CPlusOnResume();
 }
 
 }  // namespace desktop

@@ -19,6 +19,16 @@ bool Connection::HasPrefix(const std::string& message, const char* prefix) {
   return message.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+std::string Connection::GoneMessage(const char* kind, const std::string& why) {
+  return std::string(Gone) + kind + FieldSep + why;
+}
+
+std::string Connection::GoneKind(const std::string& message) {
+  if (!HasPrefix(message, Gone)) return "";
+  size_t start = std::strlen(Gone);
+  return message.substr(start, message.find(FieldSep, start) - start);
+}
+
 std::string Connection::JoinRequest(const std::string& joinId) {
   const std::string sep(1, FieldSep);
   if (HasPrefix(joinId, RoomPrefix)) {
@@ -54,7 +64,18 @@ void VexelUtil::SocketDisconnect(bool forgetRoom) {
   JniUtils::SocketDisconnectJNI();
 }
 
+// The host says so when it has stopped reopening (its window ended, or the server refused the join):
+// the library is no longer connected, so the next SocketConnect (the no-network dialog's retry,
+// a resume, a room entered) asks the host again instead of being ignored as "already greeted".
 void VexelUtil::HandleGenericSocketMsg(const std::string& message) {
+  if (Connection::HasPrefix(message, Connection::Gone)) {
+    const std::string kind = Connection::GoneKind(message);
+    IsConnecting = false;
+    HasConnected = false;
+    eng::log("cp1 disconnected (%s) %s", kind.c_str(), JoinId.c_str());
+    Events::Post("isDisconnected", kind);
+    return;
+  }
   if (!Connection::HasPrefix(message, Connection::Greeting)) return;
   IsConnecting = false;
   Events::Post("isConnected");

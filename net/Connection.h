@@ -30,4 +30,13 @@ class Connection {
 
   // --- server to client
   static bool HasPrefix(const std::string& message, const char* prefix);  // at position 0 only
+
+  // --- host to library, through the same callback: the connection is gone and the host will not
+  // reopen it. "disconnected:" + a kind, then a backquote and the host's reason.
+  static constexpr const char* Gone = "disconnected:";
+  static constexpr const char* GoneLost = "lost";        // no connection within the host's window
+  static constexpr const char* GoneRefused = "refused";  // the server refused the join or rejoin
+  static std::string GoneMessage(const char* kind, const std::string& why);
+  // The kind of a "disconnected:" message ("" for any other message).
+  static std::string GoneKind(const std::string& message);
 };

@@ -381,7 +381,7 @@ void GameLayer::AnimateScore(int side, int points) {
   ShowScoreText(side, shown);
   removeChildByTag(TagPlus + side);
   eng::Label* plus = Ui::AddText(
-      this, "+" + std::to_string(points), "Obelix",
+      this, std::string("+").append(std::to_string(points)), "Obelix",
       eng::Vec2(label->getPositionX() + (side == 0 ? half : -half), label->getPositionY() + 70 * MyScaleFull), 0.6f * u,
       side == 0 ? eng::Vec2(0, 0.5f) : eng::Vec2(1, 0.5f), eng::Color3B::White, 20);
   plus->setTag(TagPlus + side);
@@ -537,6 +537,12 @@ void GameLayer::menuCallback(eng::Node* sender) {
   }
   DialogLayer* dialog = commonBar->GetDialog();
   if (sender != dialog) return;
+  if (lost) {
+    if (DialogCurrent != DialogGameLost) return;
+    Scenes.clear();
+    VexelUtil::NextScene(SceneRoom, "", TransitionNone);
+    return;
+  }
   const bool offerAnswer = !DialogLayer::HandleGenericDialog(dialog->clickedNo) && DialogCurrent == DialogExtraTime;
   if (!offerAnswer || phase != Phase::Offered || !Live()) {
     KeepOfferUp();
@@ -1023,7 +1029,7 @@ GameLayer::Phase GameLayer::NextPhase(Phase from, EndEvent event, bool leading, 
 }
 
 void GameLayer::Step(EndEvent event) {
-  if (!Live()) return;
+  if (!Live() || lost) return;
   const Phase next = NextPhase(phase, event, Leading(), freeExtraTime);
   if (next != phase) EnterPhase(next);
 }
@@ -1068,7 +1074,7 @@ void GameLayer::EnterPhase(Phase next) {
 // the offer's buttons with it, and the connection coming back closes the whole dialog layer: the
 // offer comes back, or the game could never end.
 void GameLayer::KeepOfferUp() {
-  if (phase != Phase::Offered || !commonBar) return;
+  if (phase != Phase::Offered || !commonBar || lost) return;
   if (!commonBar->GetDialog()->IsShowing()) ShowExtraTimeOffer();
 }
 
@@ -1153,7 +1159,17 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
   auto* text = dynamic_cast<eng::RefString*>(payload);
   if (!text || !Live()) return;
   const std::string& m = text->getString();
-  if (Connection::HasPrefix(m, "o_play:")) {
+  if (lost) return;
+  if (Connection::HasPrefix(m, Connection::Greeting)) {
+    // The connection layer has just sent the rejoin of this game; the server answers one it takes
+    // with the game's scores at once. The wait runs from the first greeting left unanswered: a server
+    // that closes each rejoin makes the host reopen again and again, and must not restart it.
+    if (!IsOver() && !DevPlayOffline && JoinId == Connection::SubroomPrefix + game->gameId &&
+        !isScheduled(&GameLayer::RejoinTimeOut))
+      scheduleOnce(&GameLayer::RejoinTimeOut, RejoinAnswerSeconds);
+  } else if (Connection::GoneKind(m) == Connection::GoneRefused) {
+    GameLost("the server refused the rejoin");
+  } else if (Connection::HasPrefix(m, "o_play:")) {
     // Once this player's own time is over, and during the extra time, the others' plays are not shown.
     if (phase != Phase::Playing) return;
     std::string rest = m.substr(7);
@@ -1167,6 +1183,7 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
     if (s > 0) AnimateScore(1, s);
     commonBar->ScheduleAction(ActionOpponentScore, float(shownScores[1]), float(game->opponent->score), 0.1f);
   } else if (Connection::HasPrefix(m, "scores:")) {
+    unschedule(&GameLayer::RejoinTimeOut);
     game->UpdateScores(m.substr(7));
     for (int i = 0; i < 2; i++) {
       MyPlayer* p = game->GetPlayerI(i);
@@ -1176,3 +1193,28 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
 }
 
 void GameLayer::OnResume(eng::Ref*) {}
+
+// --- a game the server no longer has
+
+void GameLayer::RejoinTimeOut(float) { GameLost("no answer to the rejoin"); }
+
+// A server restarted mid-game forgets its games: the clock would run on against an opponent who is
+// gone, and the end would pay out for a game nobody finished. The player is told instead and goes
+// back to the lobby; the entry fee stays spent, as for a game left by the pause menu. A game whose
+// end has begun (Over) is finished here already and goes on to its results.
+void GameLayer::GameLost(const char* why) {
+  if (!Live() || IsOver() || lost) return;
+  eng::log("game %s lost: %s", game->gameId.c_str(), why);
+  lost = true;
+  inputBlocked = true;
+  unschedule(&GameLayer::countdownTime);
+  unschedule(&GameLayer::RejoinTimeOut);
+  DropTrace();
+  if (hintShowing) HideHint();
+  if (pauseShown) ShowPause(false);
+  VexelUtil::SocketDisconnect(true);
+  if (!commonBar) return;
+  commonBar->touchEnabled = false;
+  commonBar->GetStore()->Hide();
+  commonBar->GetDialog()->Show(DialogGameLost, "game_lost", "game_lost_text", "msg_ok");
+}

@@ -48,6 +48,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   static constexpr float PanelWidthShare = 0.35f;  // a player panel's width, of the screen's
   static constexpr float ScoreWidthShare = 0.44f;  // the widest score, of the panel's (avatar to edge)
   static constexpr float ScoreScale = 1.43f;       // the score label's design scale
+  static constexpr float RejoinAnswerSeconds = 6;  // a rejoin the server leaves unanswered this long is lost
 
   // --- scores and hints on screen
   void SetScore(int side, int value);
@@ -114,6 +115,10 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   // --- tutorial
   void ShowTutorial();
   void EndTutorial();
+  // --- a game the server no longer has (it refused the rejoin, or left it unanswered)
+  void RejoinTimeOut(float);
+  void GameLost(const char* why);  // stops the clock and input; its dialog leads to a fresh lobby
+  bool IsLost() const { return lost; }
   // --- observers
   void SocketMsgResult(eng::Ref* message);
   void hintBalanceChanged(eng::Ref*);
@@ -159,6 +164,7 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
   float lastShownSecond = -1;
   Phase phase = Phase::Playing;
   bool warnedTen = false, warnedFive = false, extraTimeOffered = false, freeExtraTime = false;
+  bool lost = false;  // GameLost ran: nothing but its dialog's answer is taken any more
   // tutorial
   int tutorialStep = 0;
   eng::Node* tutorialLayer = nullptr;

@@ -108,17 +108,22 @@ void ScoresLayer::BuildSummary() {
   const eng::Color3B white = eng::Color3B::White, black = eng::Color3B::Black;
   const float shadow = ShadowOffsetDesign * s;
   const float y1 = 90 * s + HeightStatus + 200 * s;
-  Ui::AddTextShadow(layers[0], "Score", "", At(0.3f * W - 40 * s, y1 + 10 * s), 0.75f * s, eng::Vec2(1, 0.5f), white,
-                    black, shadow, 0);
+  scoreWordLabel = Ui::AddTextShadow(layers[0], "Score", "", At(0.3f * W - 40 * s, y1 + 10 * s), 0.75f * s,
+                                     eng::Vec2(1, 0.5f), white, black, shadow, 0);
   scoreLabel =
       Ui::AddTextShadow(layers[0], "", "", At(0.3f * W, y1), 1.45f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
-  Ui::AddTextShadow(layers[1], "Position", "", At(0.8f * W - 40 * s, y1 + 10 * s), 0.75f * s, eng::Vec2(1, 0.5f), white,
-                    black, shadow, 0);
+  positionWordLabel = Ui::AddTextShadow(layers[1], "Position", "", At(0.8f * W - 40 * s, y1 + 10 * s), 0.75f * s,
+                                        eng::Vec2(1, 0.5f), white, black, shadow, 0);
   positionLabel =
       Ui::AddTextShadow(layers[1], "", "", At(0.8f * W, y1), 1.45f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
   playerCountLabel =
-      Ui::AddTextShadow(layers[1], "/" + std::to_string(game->players.size()), "", At(0.8f * W + 100 * s, y1 - 42 * s),
-                        0.5f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
+      Ui::AddTextShadow(layers[1], std::string("/").append(std::to_string(game->players.size())), "",
+                        At(0.8f * W + 100 * s, y1 - 42 * s), 0.5f * s, eng::Vec2(0, 0.5f), white, black, shadow, 0);
+  // A longer word (another language's) shrinks into its half instead of running off the screen or
+  // into the other half.
+  const float margin = SummaryMarginDesign * s;
+  scoreWordLabel->FitWidth(0.75f * s, 0.3f * W - 40 * s - margin);
+  positionWordLabel->FitWidth(0.75f * s, (0.8f - SummarySplit) * W - 40 * s - margin);
 
   const float y2 = y1 + 180 * s;
   eng::Sprite* box =
@@ -289,6 +294,30 @@ void ScoresLayer::ContinueAnyway(float) {
   if (stage != StageBrowse) GoDisplayStage2();
 }
 
+// --- the summary's values
+
+// The score runs from 0.3 W to the split; the position word starts after it.
+void ScoresLayer::ShowScore(int value) {
+  const float s = MyScaleFull;
+  scoreLabel->SetText(std::to_string(value));
+  scoreLabel->FitWidth(1.45f * s, (SummarySplit - 0.3f) * Width - SummaryMarginDesign * s);
+}
+
+// The count stands after the value's full width: tucked into it, a wide digit ("2") ran under the
+// slash. Value and count shrink together when both would pass the screen's edge.
+void ScoresLayer::ShowPosition(int value) {
+  const float s = MyScaleFull, gap = CountGapDesign * s;
+  positionLabel->SetText(std::to_string(value));
+  positionLabel->FitWidth(1.45f * s, 1e9f);
+  playerCountLabel->FitWidth(0.5f * s, 1e9f);
+  const float room = 0.2f * Width - SummaryMarginDesign * s;
+  const float natural = positionLabel->GetWidth() + gap + playerCountLabel->GetWidth();
+  const float f = natural > room ? room / natural : 1;
+  positionLabel->FitWidth(1.45f * s * f, 1e9f);
+  playerCountLabel->FitWidth(0.5f * s * f, 1e9f);
+  playerCountLabel->setPositionX(positionLabel->getPositionX() + positionLabel->GetWidth() + gap * f);
+}
+
 // --- the top bar's callback: count-up steps and dialog answers
 
 void ScoresLayer::menuCallback(eng::Node* sender) {
@@ -299,11 +328,10 @@ void ScoresLayer::menuCallback(eng::Node* sender) {
     const int value = int(a->value);
     switch (a->action) {
       case ActionScore:
-        scoreLabel->SetText(std::to_string(value));
+        ShowScore(value);
         break;
       case ActionPosition:
-        positionLabel->SetText(std::to_string(value));
-        playerCountLabel->setPositionX(positionLabel->getPositionX() + positionLabel->GetWidth() - 21 * MyScaleFull);
+        ShowPosition(value);
         break;
       case ActionPrize:
         prizeLabel->setString(VexelUtil::FormatNumber(value, true));

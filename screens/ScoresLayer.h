@@ -50,6 +50,8 @@ class ScoresLayer : public eng::Layer, public eng::TouchReceiver, public eng::Ke
   static constexpr float AtCredit = 2.15f, AtFirstStat = 2.45f, StatGap = 0.2f;
   static constexpr float AtTapToContinue = 3.95f, AtContinueAnyway = 8.95f;
   static constexpr int TouchPriority = 1;
+  // --- the summary's top line, in design units: the score's half ends at SummarySplit of the width
+  static constexpr float SummarySplit = 0.55f, SummaryMarginDesign = 30, CountGapDesign = 6;
 
   // --- stages 0 and 1
   void AnimateLayer0(float);
@@ -104,6 +106,7 @@ class ScoresLayer : public eng::Layer, public eng::TouchReceiver, public eng::Ke
   eng::Node* container = nullptr;
   eng::Node* layers[StageLayerCount] = {};
   MyLabelShadow *scoreLabel = nullptr, *positionLabel = nullptr, *playerCountLabel = nullptr;
+  MyLabelShadow *scoreWordLabel = nullptr, *positionWordLabel = nullptr;
   eng::Label* prizeLabel = nullptr;
   eng::Sprite* prizeImage = nullptr;
   float prizeScale = 1;
@@ -135,6 +138,10 @@ class ScoresLayer : public eng::Layer, public eng::TouchReceiver, public eng::Ke
  private:
   void Build();
   void BuildSummary();
+  // The score and position values with the count beside them, shrunk where they would overlap the
+  // words, each other or the screen's edge.
+  void ShowScore(int value);
+  void ShowPosition(int value);
   void FlyCoins();
   void BuildWordPanel();
   void SnapToRow();

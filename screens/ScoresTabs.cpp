@@ -145,8 +145,8 @@ void ScoresLayer::ShowScores() {
                                      mine ? SummaryMine : SummaryOther);
     Ui::FormatNodeMaxWidth(summary, 0.42f * s, W - 55 * s - 400 * s);
     if (p->position == 1) {
-      eng::Label* prize = AddRawText(listLayer, "+" + VexelUtil::FormatNumber(p->winnings, true), eng::Vec2(), 1.1f * s,
-                                     eng::Vec2(0.5f, 0.5f), mine ? white : PrizeOtherColor);
+      eng::Label* prize = AddRawText(listLayer, std::string("+").append(VexelUtil::FormatNumber(p->winnings, true)),
+                                     eng::Vec2(), 1.1f * s, eng::Vec2(0.5f, 0.5f), mine ? white : PrizeOtherColor);
       eng::Sprite* chest =
           Ui::AddSpriteWidth(listLayer, "gfx/treasure.png", eng::Vec2(), 270 * 1.1f * s, eng::Vec2(0.5f, 0.5f), 1);
       const float tw = prize->getContentSize().width * prize->getScale();
@@ -228,7 +228,7 @@ void ScoresLayer::ShowWord(int index) {
   wordLabel->setString(w->word);
   const int bonus = BoardRules::LengthBonusOf(int(w->word.size()));
   letterPointsLabel->setString(std::to_string(w->score - bonus));
-  lengthLabel->setString("+" + std::to_string(bonus));
+  lengthLabel->setString(std::string("+").append(std::to_string(bonus)));
   totalLabel->setString(std::to_string(w->score));
   if (boardSquares.empty()) return;
   const eng::Color3B normal = ToColor(ColorNormal), path = ToColor(ColorPath);

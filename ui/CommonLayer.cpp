@@ -11,8 +11,8 @@
 namespace {
 constexpr uint8_t DimOpacity = 150;
 constexpr float CoinItemGrowDesign = 34;
-const char* const Observed[] = {"coin_balance_changed", "xp_balance_changed", "isConnecting", "isConnected",
-                                "purchase_changed"};
+const char* const Observed[] = {"coin_balance_changed", "xp_balance_changed", "isConnecting",
+                                "isConnected",          "isDisconnected",     "purchase_changed"};
 }  // namespace
 
 CommonLayer* CommonLayer::create(float h, MenuCallback callback, bool showPlayer, bool showBar) {
@@ -92,6 +92,7 @@ void CommonLayer::onEnter() {
   nc->addObserver(this, &CommonLayer::xpBalanceChanged, "xp_balance_changed");
   nc->addObserver(this, &CommonLayer::isConnecting, "isConnecting");
   nc->addObserver(this, &CommonLayer::isConnected, "isConnected");
+  nc->addObserver(this, &CommonLayer::isDisconnected, "isDisconnected");
   nc->addObserver(this, &CommonLayer::purchaseChanged, "purchase_changed");
 }
 
@@ -210,6 +211,20 @@ void CommonLayer::isConnected(eng::Ref*) {
   connecting->setVisible(false);
   unschedule(&CommonLayer::updateConnecting);
   if (dialog->IsShowing() && DialogCurrent == DialogNoNetwork) dialog->Hide();
+}
+
+// A connection the host has given up on shows what a connection that never came shows: the no-network
+// dialog, whose retry asks again. A refused join is the screen's to answer (retrying it gets the same
+// answer), so the bar only stops saying "Connecting".
+void CommonLayer::isDisconnected(eng::Ref* kind) {
+  unschedule(&CommonLayer::NoNetworkDelay);
+  unschedule(&CommonLayer::updateConnecting);
+  connecting->setVisible(false);
+  connectingLabel->setString("");
+  auto* text = dynamic_cast<eng::RefString*>(kind);
+  if (!text || text->getString() != Connection::GoneLost || JoinId.empty()) return;
+  if (dialog->IsShowing() && DialogCurrent == DialogNoNetwork) return;
+  dialog->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
 }
 
 MyScrollItem* CommonLayer::GetScrollItem(eng::Vec2 point) {

@@ -48,6 +48,7 @@ class CommonLayer : public eng::Layer, public eng::TouchReceiver {
   void purchaseChanged(eng::Ref*);
   void isConnecting(eng::Ref*);
   void isConnected(eng::Ref*);
+  void isDisconnected(eng::Ref* kind);  // the host gave the connection up
   void updateConnecting(float);
   void NoNetworkDelay(float);
   void UpdateActions(float);

@@ -20,6 +20,7 @@ enum DialogType : int {
   DialogUnlockedFeature = 8,
   DialogPlayersNotFound = 9,
   DialogExtraTime = 10,
+  DialogGameLost = 11,
 };
 
 // The type of the dialog shown last; never reset.

@@ -243,6 +243,13 @@ void MyLabelShadow::SetText(const std::string& text) {
 
 float MyLabelShadow::GetWidth() const { return mainLabel->getContentSize().width * mainLabel->getScale(); }
 
+void MyLabelShadow::FitWidth(float scale, float maxWidth) {
+  const float natural = mainLabel->getContentSize().width * scale;
+  const float fitted = natural > maxWidth && natural > 0 ? scale * maxWidth / natural : scale;
+  mainLabel->setScale(fitted);
+  shadowLabel->setScale(fitted);
+}
+
 // --- MyClipNode
 
 MyClipNode* MyClipNode::create(const eng::Rect& clip) {

@@ -102,6 +102,8 @@ class MyLabelShadow : public eng::Layer {
   const char* kindName() const override { return "LabelShadow"; }
   void SetText(const std::string& text);
   float GetWidth() const;
+  // Both labels at `scale`, or smaller so the text is at most maxWidth wide.
+  void FitWidth(float scale, float maxWidth);
   eng::Label* shadowLabel = nullptr;
   eng::Label* mainLabel = nullptr;
 };

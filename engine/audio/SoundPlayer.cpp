@@ -202,12 +202,8 @@ bool Decode(const std::string& path, const std::string& bytes, std::vector<int16
 bool ReadSoundFile(const std::string& path, size_t limit, std::string* bytes, std::string* full) {
   *full = FileUtils::fullPathForFilename(path);
   std::vector<uint8_t> data;
-  if (!FileUtils::readFile(path, &data)) {
+  if (!FileUtils::readFile(path, &data, limit)) {
     log("sound: cannot read %s", full->c_str());
-    return false;
-  }
-  if (data.size() > limit) {
-    log("sound: %s is larger than %zu bytes", full->c_str(), limit);
     return false;
   }
   bytes->assign(data.begin(), data.end());

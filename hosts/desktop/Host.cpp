@@ -177,51 +177,7 @@ void Host::RunLoop() {
   }
 }
 
-long Host::RunFrames(long n) {
-  using clock = std::chrono::steady_clock;
-  auto next = clock::now();
-  long i = 0;
-  for (; i < n && !Ended(); ++i) {
-    Frame(DriverFrameSeconds);
-    if (!eng::Clock::isManual()) {
-      next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(DriverFrameSeconds));
-      std::this_thread::sleep_until(next);
-    }
-  }
-  return i;
-}
-
 void Host::FinishFrames() { glFinish(); }
-
-void Host::TouchDown(float x, float y) {
-  mouseDown_ = true;
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchDown(TouchId, x, y);
-}
-
-void Host::TouchMove(float x, float y) {
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchMove(TouchId, x, y);
-}
-
-void Host::TouchUp(float x, float y) {
-  mouseDown_ = false;
-  eng::Director::getInstance()->getTouchDispatcher()->handleTouchUp(TouchId, x, y);
-}
-
-void Host::Back() {
-  if (!AppTakesBack()) eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
-}
-
-void Host::Pause() {
-  if (paused_) return;
-  paused_ = true;
-  PauseApp();
-}
-
-void Host::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  ResumeApp();
-}
 
 bool Host::Screenshot(const std::string& path, std::string* error) {
   glBindFramebuffer(GL_FRAMEBUFFER, renderer_.TargetFramebuffer(screen_));

@@ -152,7 +152,8 @@ bool DownloadService::Download(const Job& job, std::string* why) {
     *why = "the folder of the path cannot be made inside the data folder";
     return false;
   }
-  std::string temp = (folder / ("." + fs::path(target).filename().string() + ".part-XXXXXX")).string();
+  std::string temp =
+      (folder / std::string(".").append(fs::path(target).filename().string()).append(".part-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     *why = std::string("no temporary file: ") + std::strerror(errno);

@@ -90,6 +90,20 @@ void SocketPolicy::Refused(const char* why) {
   retryAt_ = Never;
 }
 
+void SocketPolicy::Rejected(const std::string& why, std::deque<MyOutgoing> unsent) {
+  eng::log("socket closed by the server (%s): not reopened until the next connect", why.c_str());
+  if (size_t dropped = kept_.size() + unsent.size())
+    eng::log("socket %zu kept messages dropped: they belong to the refused join", dropped);
+  kept_.clear();
+  linkOpen_ = false;
+  wanted_ = false;
+  retryAt_ = giveUpAt_ = Never;
+}
+
+// Going away, restarting, busy (try again later) and the transport's own codes all end a connection
+// that may work again: only a policy refusal says the same request would be refused again.
+bool IsRefusalClose(uint16_t code) { return code == ClosePolicy; }
+
 MySocketDue SocketPolicy::Due(double now) {
   MySocketDue due;
   if (giveUpAt_ <= now) {

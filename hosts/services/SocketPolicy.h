@@ -1,8 +1,10 @@
 // The socket service's rules, apart from any transport, so the desktop service (Beast on a thread of
 // its own) and the browser's (the page's WebSocket) follow one copy of them:
 // - when to reopen a connection the network ended: while wanted, after a capped, spread back-off;
-// - the give-up: reconnectWindowSeconds without a connection drop the kept messages (logged) and stop
-//   the reopening until the next Connect;
+// - the give-up: reconnectWindowSeconds without a connection drop the kept messages (logged), stop
+//   the reopening until the next Connect, and the library is told (Connection::Gone, "lost");
+// - a server's refusal (a close with ClosePolicy): no reopening, the kept messages dropped, the
+//   library told (Connection::Gone, "refused"); any other close reopens as a drop does;
 // - which of the library's messages are kept while no greeted connection is up, and when they go: in
 //   order right after the join of the next connection (a lost connection's own join is not repeated);
 //   what it sends while no connection is wanted is dropped;
@@ -31,8 +33,12 @@ struct MyOutgoing {
 // What the transport does once a time has come due.
 struct MySocketDue {
   bool attempt = false;  // open a new connection now
-  bool giveUp = false;   // the window ended: drop the attempt in progress, open nothing more
+  bool giveUp = false;   // the window ended: drop the attempt in progress, open nothing more, tell the library
 };
+
+// Server close codes, and which of them refuse what the library asked rather than end the connection.
+constexpr uint16_t ClosePolicy = 1008;  // the server's refusal of a join or rejoin
+bool IsRefusalClose(uint16_t code);
 
 class SocketPolicy {
  public:
@@ -61,6 +67,10 @@ class SocketPolicy {
   void Lost(const std::string& why, bool wasOpen, std::deque<MyOutgoing> unsent, double now);
   // The address cannot work (trying again cannot help): nothing reopens until the next Connect.
   void Refused(const char* why);
+  // The server closed the connection refusing what the library asked (its join or rejoin): sending
+  // the same again cannot help, so nothing reopens until the next Connect, and what was kept for the
+  // refused join (plays of a game the server does not have) is dropped, logged.
+  void Rejected(const std::string& why, std::deque<MyOutgoing> unsent);
   // Runs what has come due by now.
   [[nodiscard]] MySocketDue Due(double now);
 

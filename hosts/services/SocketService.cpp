@@ -22,6 +22,7 @@
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "hosts/services/SocketPolicy.h"
+#include "net/Connection.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -90,6 +91,11 @@ struct SocketService::Impl {
   void Attempt();
   void Opened(LinkBase* link);
   void Lost(LinkBase* link, const std::string& why, bool wasOpen);
+  // The server closed the connection with a refusal (IsRefusalClose).
+  void Rejected(LinkBase* link, const std::string& why);
+  // A message of the host's own for the library (Connection::Gone), dropped when the library has
+  // called Connect or Disconnect since.
+  void Tell(const std::string& text);
   void Refused(LinkBase* link, const char* why);
   void Received(LinkBase* link, std::string text, bool first);
   // Sets the timer to the policy's next due time, after every change of it.
@@ -177,6 +183,10 @@ class Link final : public LinkBase {
   void OnTcp(beast::error_code ec, const tcp::endpoint& peer) {
     if (finished) return;
     if (ec) return Fail("connect", ec);
+    // Plays and joins are small frames: without this each waits for the previous one's ACK.
+    beast::error_code nodelay;
+    beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), nodelay);
+    if (nodelay) eng::log("socket TCP_NODELAY not set: %s", nodelay.message().c_str());
     if constexpr (!Tls) {
       // The secret travels in the handshake: in the clear it may only go to this machine.
       if (!peer.address().is_loopback()) {
@@ -242,6 +252,12 @@ class Link final : public LinkBase {
         finished = true;
         open = false;
         return;
+      }
+      if (ec == websocket::error::closed && IsRefusalClose(ws_->reason().code)) {
+        finished = true;
+        open = false;
+        beast::get_lowest_layer(*ws_).close();
+        return svc.Rejected(this, std::string(ws_->reason().reason.c_str()));
       }
       return Fail(ec == beast::error::timeout ? "read time-out" : "read", ec);
     }
@@ -386,6 +402,22 @@ void SocketService::Impl::Lost(LinkBase* link, const std::string& why, bool wasO
   Rearm();
 }
 
+void SocketService::Impl::Rejected(LinkBase* link, const std::string& why) {
+  if (link != current.get()) return;
+  std::shared_ptr<LinkBase> gone = std::move(current);
+  policy.Rejected(why, std::move(gone->outbox));
+  gone->outbox.clear();
+  Rearm();
+  Tell(Connection::GoneMessage(Connection::GoneRefused, why));
+}
+
+void SocketService::Impl::Tell(const std::string& text) {
+  eng::MainThreadQueue::post([main = main, ep = epoch, text] {
+    if (main->stopped || main->greeting.Span() != ep) return;
+    main->deliver(text);
+  });
+}
+
 void SocketService::Impl::Refused(LinkBase* link, const char* why) {
   if (link != current.get()) return eng::log("socket %s", why);
   current.reset();
@@ -416,6 +448,7 @@ void SocketService::Impl::OnDue() {
   if (due.giveUp) {
     if (current) current->Abort();
     current.reset();
+    Tell(Connection::GoneMessage(Connection::GoneLost, "no connection within the reconnect window"));
   }
   if (due.attempt) Attempt();
   Rearm();

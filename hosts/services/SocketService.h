@@ -6,7 +6,11 @@
 //
 // The rules, as the library relies on them:
 // - wanted from Connect until Disconnect; a connection the network ends while wanted is reopened with
-//   a capped back-off, for up to reconnectWindowSeconds without a connection, then given up;
+//   a capped back-off, for up to reconnectWindowSeconds without a connection, then given up, and the
+//   library is told through the same callback ("disconnected:lost", Connection::Gone);
+// - a connection the server closes refusing the join or rejoin (close code 1008) is not reopened (the
+//   same join would be refused again); the library is told ("disconnected:refused`REASON");
+// - TCP_NODELAY on every connection, so the library's small frames go out at once;
 // - what the library sends while no greeted connection is up is kept, and sent in order right after
 //   its first message on the next connection (its join); the join of a connection that died before
 //   it went out is not repeated (the library sends a new one). Kept messages are dropped, logged,

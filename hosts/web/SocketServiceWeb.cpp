@@ -13,6 +13,7 @@
 #include <emscripten/websocket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -20,6 +21,7 @@
 #include "engine/NotificationCenter.h"
 #include "hosts/services/SocketPolicy.h"
 #include "hosts/services/SocketService.h"
+#include "net/Connection.h"
 
 namespace {
 
@@ -99,7 +101,10 @@ struct SocketService::Impl {
 
   void OnDue() {
     MySocketDue due = policy.Due(Now());
-    if (due.giveUp) Drop();
+    if (due.giveUp) {
+      Drop();
+      Tell(Connection::GoneMessage(Connection::GoneLost, "no connection within the reconnect window"));
+    }
     if (due.attempt) Attempt();
     Rearm();
   }
@@ -176,6 +181,15 @@ struct SocketService::Impl {
     Rearm();
   }
 
+  // A message of the host's own for the library (Connection::Gone), dropped when the library has
+  // called Connect or Disconnect since.
+  void Tell(const std::string& text) {
+    eng::MainThreadQueue::post([weak = self, span = greeting.Span(), text] {
+      auto impl = weak.lock();
+      if (impl && impl->greeting.Span() == span) impl->deliver(text);
+    });
+  }
+
   // --- the browser's events
   static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent* e, void* user) {
     Impl& impl = *static_cast<Impl*>(user);
@@ -216,6 +230,14 @@ struct SocketService::Impl {
   static EM_BOOL OnClose(int, const EmscriptenWebSocketCloseEvent* e, void* user) {
     Impl& impl = *static_cast<Impl*>(user);
     if (e->socket != impl.socket) return EM_TRUE;
+    if (impl.open && IsRefusalClose(e->code)) {
+      std::string why(e->reason, strnlen(e->reason, sizeof e->reason));
+      impl.CloseGracefully();
+      impl.policy.Rejected(why, {});
+      impl.Rearm();
+      impl.Tell(Connection::GoneMessage(Connection::GoneRefused, why));
+      return EM_TRUE;
+    }
     impl.Lost(impl.open ? "closed by the other side" : "no connection", impl.open);
     return EM_TRUE;
   }

@@ -11,6 +11,7 @@
 #include "engine/NotificationCenter.h"
 #include "frame/SceneFactory.h"
 #include "frame/VexelUtil.h"
+#include "tests/core/CoreStage.h"
 #include "tests/core/FakeHost.h"
 
 // While alive, every scene type opens the placeholder that shows its type's name, so navigation tests
@@ -40,13 +41,7 @@ class PlaceholderScreens {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Director::getInstance()->reset();
-    eng::MainThreadQueue::clear();
-    eng::Clock::setManual(true);
-    eng::Clock::setTime({1700000000, 0});
-    eng::Director::getInstance()->setWindowSize(540, 960);
-    Scenes.clear();
-    HasRunWithScene = false;
+    CoreStage::Set(/*keepCaches=*/false);
     savedStrings_ = MyStrings;
   }
   void TearDown() override {
@@ -59,12 +54,7 @@ class FrameTest : public ::testing::Test {
   }
 
   // Runs n frames of 1/60 s on the manual clock.
-  static void Frames(int n) {
-    for (int i = 0; i < n; i++) {
-      eng::Clock::advance(1.0 / 60);
-      eng::Director::getInstance()->drawFrame();
-    }
-  }
+  static void Frames(int n) { CoreStage::Frames(n); }
 
   // The text of the first label of a scene (what a placeholder screen shows), "" if none.
   static std::string SceneText(eng::Node* scene) {

@@ -99,6 +99,31 @@ TEST_F(NetConnection, StateTable) {
   eng::NotificationCenter::getInstance()->removeAllObservers(this);
 }
 
+// The host's word that it has given the connection up: the library is no longer greeted, so the next
+// SocketConnect asks the host again instead of being taken for "already connected".
+TEST_F(NetConnection, TheHostGivingUpEndsTheGreetedState) {
+  for (const char* m :
+       {"disconnected:lost`no connection within the reconnect window", "disconnected:refused`join refused: room"}) {
+    host.calls.clear();
+    HasConnected = false;
+    JoinId = "subroom:3_1";
+    VexelUtil::SocketConnect();
+    HostCallbacks::SocketMsg("connected:");
+    ASSERT_TRUE(HasConnected);
+    HostCallbacks::SocketMsg(m);
+    EXPECT_FALSE(HasConnected) << m;
+    EXPECT_FALSE(IsConnecting) << m;
+    EXPECT_EQ(JoinId, "subroom:3_1") << m;  // what to join is the screens' to decide
+    VexelUtil::SocketConnect();
+    EXPECT_EQ(host.Count("SocketConnect"), 2) << m;
+  }
+  // Only at position 0, and the kind is the field before the reason.
+  EXPECT_EQ(Connection::GoneKind("disconnected:refused`x:y"), "refused");
+  EXPECT_EQ(Connection::GoneKind("disconnected:lost"), "lost");
+  EXPECT_EQ(Connection::GoneKind("o_play:disconnected:lost"), "");
+  EXPECT_EQ(Connection::GoneMessage(Connection::GoneLost, "why"), "disconnected:lost`why");
+}
+
 TEST_F(NetConnection, PlayMessageForm) {
   EXPECT_EQ(Connection::PlayMessage("1_1", 7, "NET", 3, 12), "1_1`play`7`NET`3`12");
 }
@@ -148,6 +173,36 @@ TEST_F(NetNoNetwork, NoGreetingByTheDeadlineShowsTheDialog) {
   HostCallbacks::SocketMsg("connected:");
   EXPECT_FALSE(bar->GetDialog()->IsShowing());
   EXPECT_FALSE(bar->connecting->isVisible());
+}
+
+// The top bar on the host's word: a lost connection shows the no-network dialog wherever something
+// is to be joined; a refusal is the screen's to answer; either ends the
+// connecting overlay.
+TEST_F(NetNoNetwork, TheHostGivingUpShowsTheNoNetworkDialogForALostConnectionOnly) {
+  struct Case {
+    const char* message;
+    std::string joinId;
+    bool dialog;
+  } cases[] = {
+      {"disconnected:lost`window", "room:1", true},
+      {"disconnected:lost`window", "", false},
+      {"disconnected:refused`join refused: room", "room:1", false},
+  };
+  for (const Case& c : cases) {
+    bar->GetDialog()->Hide();
+    HasConnected = false;
+    JoinId = "room:1";
+    VexelUtil::SocketConnect();
+    RunFor(1.0);
+    ASSERT_TRUE(bar->connecting->isVisible());
+    JoinId = c.joinId;
+    HostCallbacks::SocketMsg(c.message);
+    EXPECT_FALSE(bar->connecting->isVisible()) << c.message << " " << c.joinId;
+    EXPECT_EQ(bar->GetDialog()->IsShowing() && DialogCurrent == DialogNoNetwork, c.dialog) << c.message << c.joinId;
+    // The time-out of the attempt it ended shows nothing more.
+    RunFor(10.0);
+    EXPECT_EQ(bar->GetDialog()->IsShowing(), c.dialog) << c.message << " " << c.joinId;
+  }
 }
 
 }  // namespace

@@ -540,6 +540,96 @@ TEST_F(ScreenGame, PauseMenuAndBackKey) {
   EXPECT_TRUE(eng::Director::getInstance()->isEnded());  // the game was the only screen
 }
 
+// A reconnection's rejoin the server does not take: refused, or left unanswered (a server restarted
+// mid-game knows no game). The player is told, nothing more is played or counted, and the dialog's
+// answer opens a fresh lobby; a rejoin the server answers with the scores plays on.
+TEST_F(ScreenGame, ARejoinTheServerDoesNotTakeEndsTheGameWithADialog) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> after;  // server messages after the greeting
+    double wait;                     // seconds then
+    bool lost;
+  } cases[] = {
+      {"answered", {"scores:0`4~1`6"}, GameLayer::RejoinAnswerSeconds + 1, false},
+      {"refused", {"disconnected:refused`rejoin refused: game"}, 0.1, true},
+      {"silent", {}, GameLayer::RejoinAnswerSeconds + 0.1, true},
+      {"silent, not yet", {}, GameLayer::RejoinAnswerSeconds - 0.5, false},
+      {"greeted again, then answered", {"connected:1`1", "scores:0`4~1`6"}, GameLayer::RejoinAnswerSeconds + 1, false},
+  };
+  for (const Case& c : cases) {
+    Open();
+    Scenes.clear();
+    Scenes.push_back(std::make_unique<MyScene>(SceneRoom, "", TransitionNone));
+    Scenes.push_back(std::make_unique<MyScene>(SceneGame, "", TransitionNone));
+    JoinId = "subroom:1_1";
+    VexelUtil::OnPause();
+    VexelUtil::OnResume();
+    HostCallbacks::SocketMsg("connected:1`1");
+    ASSERT_EQ(Sent(), std::vector<std::string>{"1_1`join_subroom"}) << c.name;
+    for (const std::string& m : c.after) HostCallbacks::SocketMsg(m);
+    const std::string clockBefore = screen->clockLabel->getString();
+    Seconds(c.wait);
+    EXPECT_EQ(screen->IsLost(), c.lost) << c.name;
+    DialogLayer* dialog = screen->commonBar->GetDialog();
+    EXPECT_EQ(dialog->IsShowing() && DialogCurrent == DialogGameLost, c.lost) << c.name;
+    if (!c.lost) {
+      EXPECT_EQ(JoinId, "subroom:1_1") << c.name;
+      Trace("FJO");
+      EXPECT_EQ(Game()->score, 3) << c.name;
+      MyGame::SetCurrent(nullptr);
+      continue;
+    }
+    // The connection is closed and the room forgotten; the clock stands and the board takes nothing.
+    EXPECT_EQ(JoinId, "") << c.name;
+    EXPECT_FALSE(HasConnected) << c.name;
+    const std::string clockAtLoss = screen->clockLabel->getString();
+    Seconds(3);
+    EXPECT_EQ(screen->clockLabel->getString(), clockAtLoss) << c.name << " (was " << clockBefore << ")";
+    host.calls.clear();
+    Trace("FJO");
+    EXPECT_EQ(Game()->score, 0) << c.name;
+    EXPECT_TRUE(Sent().empty()) << c.name;
+    // Later messages of the dead game change nothing; the back key answers the dialog: a fresh lobby.
+    HostCallbacks::SocketMsg("o_play:1_1`1`HEATED`25`25");
+    EXPECT_EQ(Game()->opponent->score, 0) << c.name;
+    eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+    Frames(1);
+    ASSERT_EQ(Scenes.size(), 1u) << c.name;
+    EXPECT_EQ(Scenes.back()->type, SceneRoom) << c.name;
+    MyGame::SetCurrent(nullptr);
+  }
+}
+
+// A server that ends every rejoin's connection makes the host greet again and again: the wait for
+// an answer runs from the first greeting, so the loop cannot hold the game open.
+TEST_F(ScreenGame, RepeatedGreetingsDoNotPutOffTheRejoinsDeadline) {
+  Open();
+  JoinId = "subroom:1_1";
+  for (int i = 0; i < 5; i++) {
+    HostCallbacks::SocketMsg("connected:1`1");
+    Seconds(GameLayer::RejoinAnswerSeconds / 5);
+  }
+  Seconds(0.1);
+  EXPECT_TRUE(screen->IsLost());
+  EXPECT_EQ(Sent(), std::vector<std::string>(5, "1_1`join_subroom"));
+}
+
+// Once the end has begun the game is finished on this device: a late refusal does not take its
+// results away.
+TEST_F(ScreenGame, ARefusalAfterTheEndHasBegunLeavesTheResults) {
+  Open();
+  JoinId = "subroom:1_1";
+  HostCallbacks::SocketMsg("scores:0`50~1`10");  // the local player leads: no offer at the end
+  Seconds(58.5);
+  ASSERT_TRUE(screen->IsOver());
+  HostCallbacks::SocketMsg("connected:1`1");
+  HostCallbacks::SocketMsg("disconnected:refused`rejoin refused: game");
+  EXPECT_FALSE(screen->IsLost());
+  EXPECT_FALSE(screen->commonBar->GetDialog()->IsShowing());
+  Seconds(2.0);
+  EXPECT_EQ(History().back(), "SceneScores");
+}
+
 // --- faults found by playing: each test fails without its mend
 
 // With no hints, the hint button opens the store; time running out then closes it, so the offer is
@@ -832,6 +922,15 @@ class ScreenGamePhases : public ScreenGame, public ::testing::WithParamInterface
   bool OnScreen() { return History().back() == "SceneGame"; }
   DialogLayer* Dialog() { return screen->commonBar->GetDialog(); }
   StoreLayer* Store() { return screen->commonBar->GetStore(); }
+  // "scores:" with every player's total as the game has it.
+  std::string ServerScores() {
+    std::string list = "scores:";
+    for (const MyPlayer* p : Game()->players) {
+      if (list.size() > 7) list += "~";
+      list.append(std::to_string(p->id)).append("`").append(std::to_string(p->score));
+    }
+    return list;
+  }
   static void Back() { eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack(); }
 
   // A paid offer (the free one is taken), the player behind, a room to rejoin on resume.
@@ -884,10 +983,13 @@ class ScreenGamePhases : public ScreenGame, public ::testing::WithParamInterface
         if (!OnScreen()) break;
         Dialog()->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
         Frames(1);
-        if (e == Ev::OtherDialog)
+        if (e == Ev::OtherDialog) {
           Dialog()->SetClickedNo(0);
-        else
+        } else {
           HostCallbacks::SocketMsg("connected:100`100");
+          // The server takes the rejoin and answers with the totals it has: the ones on screen.
+          HostCallbacks::SocketMsg(ServerScores());
+        }
         break;
       case Ev::StoreOpened:
       case Ev::StoreClosed:

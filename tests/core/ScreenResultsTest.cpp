@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
@@ -289,6 +290,58 @@ TEST_F(ScreenResults, ALonePlayerAndAPlayerWithoutWords) {
   Frames(60);
   EXPECT_EQ(r->ListOffset(), 0);
   EXPECT_EQ(r->selectedWord, -1);
+}
+
+// The summary's top line, left to right: the word "Score", its value, the word "Position", its value,
+// the player count. None may run into the next or off the screen, whatever the position, the score's
+// length, or the words' length in another text table.
+TEST_F(ScreenResults, TheSummaryLineNeverOverlaps) {
+  struct Case {
+    const char* name;
+    int players;
+    std::string scores;  // "id`score~...", the local player (0) first
+    int score;           // the local total
+    std::string position;
+    std::map<std::string, std::string> words;  // text table entries for the case
+  } cases[] = {
+      {"second of two", 2, "0`5~1`40", 5, "2", {}},
+      {"first of two", 2, "0`40~1`5", 40, "1", {}},
+      {"alone", 1, "0`0", 0, "1", {}},
+      {"a long score", 2, "0`1234567~1`9999999", 1234567, "2", {}},
+      {"long words", 2, "0`5~1`40", 5, "2", {{"Score", "Punktestand im Spiel"}, {"Position", "Platzierung im Spiel"}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [key, text] : c.words) MyStrings[key] = text;
+    std::string players;
+    for (int i = 0; i < c.players; i++)
+      players += (i ? "~" : "") + std::to_string(i) + "`P" + std::to_string(i) + "`3`m3";
+    auto* g = new MyGame("1", "1_1", Letters, std::string(16, '0'), Words, players, 0);
+    MyGame::SetCurrent(g);
+    g->StartClock();
+    g->UpdateScores(c.scores);
+    g->score = c.score;
+    VexelUtil::NextScene(SceneGame, "", TransitionNone);
+    Frames(1);
+    ScoresLayer* r = Open();
+    ASSERT_NE(r, nullptr) << c.name;
+    Seconds(2.0);  // both values have counted to their end
+    EXPECT_EQ(r->scoreLabel->mainLabel->getString(), std::to_string(c.score)) << c.name;
+    EXPECT_EQ(r->positionLabel->mainLabel->getString(), c.position) << c.name;
+    EXPECT_EQ(r->playerCountLabel->mainLabel->getString(), "/" + std::to_string(c.players)) << c.name;
+    const eng::Node* line[] = {r->scoreWordLabel->mainLabel, r->scoreLabel->mainLabel, r->positionWordLabel->mainLabel,
+                               r->positionLabel->mainLabel, r->playerCountLabel->mainLabel};
+    const char* names[] = {"score word", "score", "position word", "position", "count"};
+    float right = 0;
+    for (int i = 0; i < 5; i++) {
+      const eng::Rect box = line[i]->getWorldBoundingBox();
+      EXPECT_GE(box.origin.x, right - 0.5f) << c.name << ": the " << names[i] << " runs into what is before it";
+      EXPECT_GT(box.size.width, 0) << c.name << " " << names[i];
+      right = box.origin.x + box.size.width;
+    }
+    EXPECT_LE(right, Width + 0.5f) << c.name << ": the count runs off the screen";
+    for (const auto& entry : c.words) MyStrings.erase(entry.first);
+    VexelUtil::InitStrings();
+  }
 }
 
 TEST_F(ScreenResults, WordPanelExplainsTheWordOnTheBand) {

@@ -233,6 +233,7 @@ void Game() {
        "dialog_8_unlocked_feature"},
       {DialogPlayersNotFound, "players_not_found", "players_not_found_text", "msg_ok", "dialog_9_players_not_found"},
       {DialogExtraTime, "extra_time", "extra_time_free_text", "msg_no_thanks|msg_get_time", "dialog_10_extra_time"},
+      {DialogGameLost, "game_lost", "game_lost_text", "msg_ok", "dialog_11_game_lost"},
   };
   DialogLayer* dialog = g->commonBar->GetDialog();
   for (const Dialog& d : dialogs) {

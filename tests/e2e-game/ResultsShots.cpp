@@ -1,7 +1,7 @@
 // results_shots: renders the named screenshots of the results screen headless (EGL + the GL renderer)
 // at one window size: the summary counting up, the statistic bars with new-record badges, "Tap to
 // continue...", each tab of stage 2, a word explained on the small board, the locked all-words tab,
-// the feature-unlocked dialog and the rate prompt after it, and a tied scoreboard. The core runs
+// the feature-unlocked dialog and the rate prompt after it, a tied scoreboard, and a second place. The core runs
 // in-process on a recording fake host with a manual clock, so every picture is the same on every run.
 // Before each picture the program checks that the screen shows what the picture is named for, and
 // fails when it does not.
@@ -151,6 +151,14 @@ void TiedGame() {
   Seconds(9.2);
   Shot("results_12_tie_scores", ScoresLayer::StageBrowse, ScoresLayer::TabScores);
 }
+
+void SecondPlace() {
+  VexelUtil::PrevScene(1);
+  Frames(2);
+  Finish("1_4", {"FJO"}, 40, 2000);  // 3 - 40: position 2 of 2
+  Seconds(4.3);
+  Shot("results_13_second_place", ScoresLayer::StageTap);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +176,7 @@ int main(int argc, char** argv) {
     WonGame();
     LevelUpGame();
     TiedGame();
+    SecondPlace();
     MyGame::SetCurrent(nullptr);
     eng::Director::getInstance()->reset();
   }

@@ -8,6 +8,7 @@
 #include "engine/gl/GlRenderer.h"
 #include "engine/gl/HeadlessGl.h"
 #include "hosts/desktop/Png.h"
+#include "tests/core/CoreStage.h"
 
 bool ShotKit::Open(const char* program, int argc, char** argv) {
   program_ = program;
@@ -45,12 +46,7 @@ int ShotKit::Close() {
   return failed ? 1 : 0;
 }
 
-void ShotKit::Frames(int n) {
-  for (int i = 0; i < n; i++) {
-    eng::Clock::advance(1.0 / 60);
-    eng::Director::getInstance()->drawFrame();
-  }
-}
+void ShotKit::Frames(int n) { CoreStage::Frames(n); }
 
 void ShotKit::Shot(const std::string& name) {
   std::vector<uint8_t> pixels;

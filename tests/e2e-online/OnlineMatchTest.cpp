@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "rules/RoomCatalog.h"
+#include "screens/GameLayer.h"
 #include "server/Board.h"
 #include "server/Dictionary.h"
 #include "server/Log.h"
@@ -348,7 +349,7 @@ TEST_F(OnlineMatch, APlayDuringANetworkDropReachesTheOpponent) {
   EXPECT_GE(proxy.Accepted(), 2);
 }
 
-TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
+TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnectsAndTheLostGameIsLeft) {
   // A game that still runs when the no-network time-out has passed.
   constexpr int LongGame = UnendedSeconds;
   ASSERT_TRUE(server.Start(0, 1, LongGame));
@@ -369,6 +370,16 @@ TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnects) {
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
   ASSERT_TRUE(a.TapLabel("RETRY"));
   EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
+  // The restarted server does not know the game: its rejoin is not taken, and the player is told
+  // instead of playing on against nobody; the dialog leads back to the lobby.
+  ASSERT_TRUE(a.Until(GameLayer::RejoinAnswerSeconds + OnlineWaits::Reconnect, [&] {
+    Json s = a.State();
+    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogGameLost;
+  })) << a.State().dump();
+  EXPECT_EQ(a.Scene(), "SceneGame");
+  a.Wait(0.5);  // the dialog has slid into place: its button is where its label is
+  ASSERT_TRUE(a.TapLabel("OK"));
+  EXPECT_TRUE(a.Until(OnlineWaits::Start, [&] { return a.Scene() == "SceneRoom"; })) << a.State().dump();
 }
 
 }  // namespace

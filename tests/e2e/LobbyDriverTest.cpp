@@ -43,7 +43,7 @@ class LobbyDriver : public ::testing::Test {
     Json c = d->Send({{"cmd", "calls"}});
     for (const Json& call : c["calls"]) {
       std::string line = call["op"].get<std::string>();
-      for (const Json& a : call["args"]) line += " " + a.get<std::string>();
+      for (const Json& a : call["args"]) line.append(" ").append(a.get<std::string>());
       out.push_back(line);
     }
     return out;

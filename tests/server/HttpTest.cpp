@@ -86,12 +86,9 @@ class HttpTest : public ::testing::Test {
   }
   void Start(std::vector<std::string> flags) {
     if (server) server->Shutdown();
-    flags.insert(flags.end(), {"--port", "0", "--versions", "12,11", "--threads", "2"});
-    MyServerOptions o;
     std::string error;
-    ASSERT_TRUE(ServerOptions::Parse(flags, o, error)) << error;
-    server = std::make_unique<GlyphServer>();
-    ASSERT_TRUE(server->Start(o, &BuiltDictionary()));
+    server = StartTestServer(std::move(flags), &error);
+    ASSERT_TRUE(server) << error;
     port = server->Port();
   }
   MyHttpAnswer Ask(const std::string& method, const std::string& target, const std::string& headers = "") {

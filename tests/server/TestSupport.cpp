@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "server/Log.h"
+#include "server/Net.h"
+#include "server/Options.h"
 
 const MyDictionary& BuiltDictionary() {
   static MyDictionary d = [] {
@@ -12,6 +14,18 @@ const MyDictionary& BuiltDictionary() {
     return x;
   }();
   return d;
+}
+
+std::unique_ptr<GlyphServer> StartTestServer(std::vector<std::string> flags, std::string* error) {
+  flags.insert(flags.end(), {"--port", "0", "--versions", "12,11", "--threads", "2"});
+  MyServerOptions o;
+  if (!ServerOptions::Parse(flags, o, *error)) return nullptr;
+  auto server = std::make_unique<GlyphServer>();
+  if (!server->Start(o, &BuiltDictionary())) {
+    *error = "the server did not start";
+    return nullptr;
+  }
+  return server;
 }
 
 int RuleLetterValue(char c) {

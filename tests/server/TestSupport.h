@@ -1,6 +1,7 @@
 // Shared pieces of the server tests: the dictionary built with the server (loaded once), a small
 // dictionary for hand-made boards, and the scoring tables restated from the rules for independent checks.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 #include "server/Dictionary.h"
 
 const MyDictionary& BuiltDictionary();
+// A server with the built dictionary on a free loopback port, versions "12,11", two threads, and
+// `flags` first; nullptr with the reason when the flags are refused or it does not start.
+class GlyphServer;
+std::unique_ptr<GlyphServer> StartTestServer(std::vector<std::string> flags, std::string* error);
 // Letter values by 'A'..'Z', as the rules' digit string gives them (0 standing for 10).
 int RuleLetterValue(char capital);
 int RuleLengthBonus(size_t length);

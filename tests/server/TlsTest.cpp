@@ -76,13 +76,10 @@ class TlsTest : public ::testing::Test {
   static std::string Key() { return (dir / "key.pem").string(); }
 
   void Start(std::vector<std::string> flags) {
-    flags.insert(flags.end(),
-                 {"--port", "0", "--versions", "12,11", "--threads", "2", "--tls-cert", Cert(), "--tls-key", Key()});
-    MyServerOptions o;
+    flags.insert(flags.end(), {"--tls-cert", Cert(), "--tls-key", Key()});
     std::string error;
-    ASSERT_TRUE(ServerOptions::Parse(flags, o, error)) << error;
-    server = std::make_unique<GlyphServer>();
-    ASSERT_TRUE(server->Start(o, &BuiltDictionary()));
+    server = StartTestServer(std::move(flags), &error);
+    ASSERT_TRUE(server) << error;
     port = server->Port();
   }
   void TearDown() override {

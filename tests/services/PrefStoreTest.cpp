@@ -112,8 +112,12 @@ TEST(PrefStore, DamagedNumberRowsReadAsTheDefault) {
   }
   sqlite3_close(raw);
   for (const Row& r : rows) {
-    if (r.type == 1) EXPECT_EQ(store.GetInt(r.key, 777) == 777, r.isDefault) << r.key;
-    if (r.type == 3) EXPECT_EQ(store.GetFloat(r.key, 777.0f) == 777.0f, r.isDefault) << r.key;
+    if (r.type == 1) {
+      EXPECT_EQ(store.GetInt(r.key, 777) == 777, r.isDefault) << r.key;
+    }
+    if (r.type == 3) {
+      EXPECT_EQ(store.GetFloat(r.key, 777.0f) == 777.0f, r.isDefault) << r.key;
+    }
   }
   EXPECT_EQ(store.GetInt("i_ok", 0), -12);
   EXPECT_EQ(store.GetFloat("f_ok", 0), 0.25f);

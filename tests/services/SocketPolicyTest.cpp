@@ -190,7 +190,7 @@ TEST(SocketPolicy, KeepsAtMostTheLimitDroppingTheOldest) {
   LogLines log;
   SocketPolicy p(Settings(), 5);
   p.Connect(0);
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(p.Send(Play("p" + std::to_string(i)), false, 1).empty());
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(p.Send(Play(std::string("p").append(std::to_string(i))), false, 1).empty());
   EXPECT_EQ(Texts(p.Kept()), (std::vector<std::string>{"p2", "p3", "p4", "p5", "p6"}));
   EXPECT_TRUE(log.Has("kept more than 5 messages: the oldest dropped"));
 }
@@ -213,6 +213,35 @@ TEST(SocketPolicy, ARefusedAddressIsNotTriedAgainUntilTheNextConnect) {
   EXPECT_FALSE(p.Due(100).attempt);
   p.Connect(200);
   EXPECT_TRUE(p.IsWanted());
+}
+
+// A server's refusal of the join: reopening would send the same join again. What was kept or unsent
+// belongs to the refused join and goes; the next Connect starts clean.
+TEST(SocketPolicy, ARefusedJoinIsNotSentAgainAndItsKeptMessagesGo) {
+  LogLines log;
+  SocketPolicy p(Settings(), 9);
+  p.Connect(0);
+  p.Opened();
+  p.Lost("read", true, {}, 1);
+  EXPECT_TRUE(p.Send(Play("kept"), false, 2).empty());
+  p.Opened();
+  p.Rejected("rejoin refused: game", {Play("unsent")});
+  EXPECT_FALSE(p.IsWanted());
+  EXPECT_EQ(p.NextDue(), SocketPolicy::Never);
+  MySocketDue due = p.Due(1000);
+  EXPECT_FALSE(due.attempt);
+  EXPECT_FALSE(due.giveUp) << "nothing left to give up: the library was told at the refusal";
+  EXPECT_TRUE(log.Has("2 kept messages dropped"));
+  p.Connect(2000);
+  p.Opened();
+  EXPECT_EQ(Texts(p.Send(Join("join"), true, 2001)), std::vector<std::string>{"join"});
+}
+
+// Only the refusal code stops the reopening; a server going away, restarting or busy may take the
+// same join later.
+TEST(SocketPolicy, OnlyAPolicyCloseIsARefusal) {
+  for (uint16_t code : {1000, 1001, 1006, 1009, 1011, 1012, 1013}) EXPECT_FALSE(IsRefusalClose(code)) << code;
+  EXPECT_TRUE(IsRefusalClose(1008));
 }
 
 TEST(SocketGreeting, MarksTheJoinAndDeliversOnlyTheCurrentSpansMessages) {

@@ -5,7 +5,11 @@
 // A small loopback proxy between the service and the server cuts or freezes the connection.
 #include "hosts/services/SocketService.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +43,27 @@ const MyDictionary& Words() {
     return dict;
   }();
   return *d;
+}
+
+// The sockets of this process connected to `port` (the client's side of each connection to it), and
+// how many of them have TCP_NODELAY set.
+struct NoDelayCount {
+  int sockets = 0, noDelay = 0;
+};
+NoDelayCount ClientSocketsTo(int port) {
+  NoDelayCount n;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.ss_family != AF_INET) continue;
+    if (ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port) != port) continue;
+    int on = 0;
+    socklen_t size = sizeof on;
+    n.sockets++;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on) n.noDelay++;
+  }
+  return n;
 }
 
 const std::string SecretA = "0123456789abcdef0123456789abcdef";
@@ -288,6 +313,17 @@ TEST_F(SocketServiceTest, DeliversEveryServerMessageOnePerCallInOrderOnTheMainTh
   EXPECT_EQ(PeerSawPlays(4), WordsOf(5, 4));
 }
 
+// The library's frames are small: each goes out at once instead of waiting for the previous one's
+// acknowledgement (wss:// in WssChecksTheCertificateAndTheHostName).
+TEST_F(SocketServiceTest, TheConnectionSendsWithoutDelay) {
+  StartService(Settings(Direct()));
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 1; }));
+  NoDelayCount n = ClientSocketsTo(server->Port());
+  EXPECT_EQ(n.sockets, 1);
+  EXPECT_EQ(n.noDelay, 1);
+}
+
 TEST_F(SocketServiceTest, ReopensAfterACutAndSendsThePlaysKeptMeanwhileRightAfterTheRejoin) {
   StartService(Settings(ThroughProxy()));
   StartGame();
@@ -340,6 +376,8 @@ TEST_F(SocketServiceTest, KeptMessagesAreDroppedAfterTheWindowAndNothingReopensU
   service.Send(lib.Play(1));
   ASSERT_TRUE(Pump([&] { return log.Has("2 kept messages dropped"); }, 2000ms));
   EXPECT_TRUE(log.Has("stopped reopening"));
+  // The library is told, through the callback, once.
+  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:lost`") == 1; }));
   proxy.Resume();
   int accepted = proxy.Accepted();
   std::this_thread::sleep_for(400ms);
@@ -349,6 +387,26 @@ TEST_F(SocketServiceTest, KeptMessagesAreDroppedAfterTheWindowAndNothingReopensU
   ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
   service.Send(lib.Play(2));
   EXPECT_EQ(PeerSawPlays(1), WordsOf(2, 1));
+}
+
+// A join the server refuses (it closes with 1008 and its reason) would be refused again: the service
+// does not reopen, and the library hears the refusal with the server's reason.
+TEST_F(SocketServiceTest, AJoinTheServerRefusesIsNotReopenedAndTheLibraryIsTold) {
+  StartService(Settings(ThroughProxy()));
+  lib.join = "99`join_room`anna`3`f8`1250,4";  // no room 99
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
+  EXPECT_EQ(lib.got.back(), "disconnected:refused`join refused: room");
+  int accepted = proxy.Accepted();
+  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
+  eng::MainThreadQueue::drain();
+  EXPECT_EQ(proxy.Accepted(), accepted);
+  EXPECT_EQ(lib.Count("connected:"), 1);
+  // The library's next connect (another room) is taken.
+  lib.join = JoinA;
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
+  EXPECT_EQ(lib.Count("disconnected:"), 1);
 }
 
 TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothingAfter) {
@@ -421,6 +479,11 @@ TEST_F(SocketServiceTest, WssChecksTheCertificateAndTheHostName) {
     service.Connect();
     bool greeted = Pump([&] { return lib.Count("connected:") == 1; }, row.connects ? 5000ms : 1500ms);
     EXPECT_EQ(greeted, row.connects);
+    if (row.connects) {
+      NoDelayCount n = ClientSocketsTo(tls.Port());
+      EXPECT_EQ(n.sockets, 1);
+      EXPECT_EQ(n.noDelay, 1);
+    }
     if (!row.connects) {
       EXPECT_TRUE(log.Has("socket attempt failed (tls"));
       EXPECT_EQ(tls.Hub().Metrics().connectionsTotal.load(), 0) << "no upgrade, so the secret never went out";

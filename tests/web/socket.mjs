@@ -114,7 +114,12 @@ try {
   const afterCut = proxy.connections.length;
   await short.page.waitForTimeout(Math.max(0, cutAt + RefuseMs + BackoffMaxMs + 500 - Date.now()));
   assert.equal(proxy.connections.length, afterCut, 'nothing reopens after the give-up');
-  // The library still counts itself connected (the service does not tell it): it leaves, then enters.
+  // The library is told through its callback, and no longer counts itself connected.
+  await until(short.page, 'the library told of the give-up', async (p) => {
+    const s = await socket(p);
+    return s.delivered.some((m) => m.startsWith('disconnected:lost`')) && !s.hasConnected;
+  });
+  // It leaves, then enters again.
   await call(short.page, 'glyph_dev_leave_room');
   await call(short.page, 'glyph_dev_enter_room', '1', 'Patient');
   await until(short.page, 'the connection after the give-up', () => proxy.connections.length > afterCut &&
