@@ -434,7 +434,9 @@ int main(int argc, char** argv) {
          "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100",
          // Its players play faster than people to load the server with few connections: the pace checks
          // would refuse them.
-         "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"},
+         "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0",
+         // The held connections never join: they are what --hold measures.
+         "--join-deadline", "3600"},
         load.port, log, serverCpus);
     printf("server log: %s\n", log.c_str());
     if (load.serverPid <= 0) {
