@@ -11,7 +11,8 @@
 
 const char* const MyHub::PlayReasons[] = {"format", "game", "seat",  "word", "repeat",     "score",
                                           "total",  "time", "early", "pace", "per_second", nullptr};
-const char* const MyHub::JoinReasons[] = {"format", "room", "level", "balance", "fee", "busy", "overload", nullptr};
+const char* const MyHub::JoinReasons[] = {"format", "room",     "level", "balance", "fee",
+                                          "busy",   "overload", "full",  nullptr};
 static const char* const MessageReasons[] = {"format", "unknown", nullptr};
 
 namespace {
@@ -212,6 +213,8 @@ void MyHub::RejectJoin(Client& c, const char* reason) {
   if (strcmp(reason, "busy") == 0) return;
   if (strcmp(reason, "overload") == 0)
     c.link->Close(1013, "server busy, try again later");
+  else if (strcmp(reason, "full") == 0)
+    c.link->Close(1013, "server full, try again later");
   else
     c.link->Close(1008, std::string("join refused: ") + reason);
 }
@@ -257,6 +260,8 @@ void MyHub::HandleJoin(const ClientPtr& self, const std::vector<std::string_view
     joinsShed++;
     return RejectJoin(c, "overload");
   }
+  // The last connections the server can hold are kept for health checks and for the games under way.
+  if (!c.link->Admit(false)) return RejectJoin(c, "full");
   size_t room = 0;
   while (ServerRules::Rooms()[room].id != req.roomId) ++room;
   if (!req.mended.empty()) joinsMended++;
@@ -564,6 +569,7 @@ void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, doub
       if (st.client != c.id) PlayPace::Rejoined(st.pace, now, options.pace);
       st.client = c.id;
       st.link = c.link;
+      c.link->Admit(true);
       c.state = Client::State::Seated;
       c.game = g;
       c.seat = seat;
@@ -698,7 +704,12 @@ std::string MyHub::MetricsText() {
           {"handshake", metrics.handshakeFailures},
           {"max_connections", metrics.refusedMaxConnections},
           {"per_address", metrics.refusedPerAddress},
-          {"slow_reader", metrics.slowReaderClosed}});
+          {"slow_reader", metrics.slowReaderClosed},
+          {"join_deadline", metrics.joinDeadlineClosed},
+          {"evicted", metrics.evicted}});
+  line("glyph_connection_cap", "gauge", "Connections the server holds at most (from the descriptor limit).",
+       metrics.connectionCap);
+  line("glyph_connections_reserve_total", "counter", "Connections let in from the reserve.", metrics.reserveTaken);
   line("glyph_accept_errors_total", "counter", "Failed accepts (each followed by a back-off).", metrics.acceptErrors);
   line("glyph_overloaded", "gauge", "1 while the server runs late and sheds new joins.", metrics.isOverloaded ? 1 : 0);
   line("glyph_overload_seconds_total", "counter", "Seconds spent overloaded.", metrics.overloadSeconds);

@@ -33,6 +33,12 @@ class MyLink {
     Send(std::move(second));
   }
   virtual void Close(uint16_t code = 1001, std::string reason = "") = 0;
+  // Asked before the connection takes a place in a queue or a game (a rejoin: `isRejoin`): false refuses a
+  // new join because the server is full. From then on the connection has joined (no join deadline).
+  virtual bool Admit(bool isRejoin) {
+    (void)isRejoin;
+    return true;
+  }
 };
 
 // Counters and gauges for /metrics; the transport adds its own connection counts here.
@@ -45,6 +51,10 @@ struct MyMetrics {
   std::atomic<long> handshakeFailures{0};
   std::atomic<long> oversizeClosed{0};
   std::atomic<long> slowReaderClosed{0};
+  std::atomic<long> joinDeadlineClosed{0};  // closed for not joining in time
+  std::atomic<long> evicted{0};             // not joined yet, dropped to make room for a new connection
+  std::atomic<long> reserveTaken{0};        // connections let in from the reserve
+  std::atomic<long> connectionCap{0};       // the cap derived from the descriptor limit
   std::atomic<long> rateDropped{0};
   std::atomic<long> messagesIn{0};
   std::atomic<long> messagesOut{0};

@@ -3,26 +3,33 @@
 #include <cstddef>
 
 struct MyServerLimits {
-  size_t maxFrameBytes = 2048;    // --max-frame-bytes: largest client message; larger closes the connection
-  double messagesPerSecond = 10;  // --msg-rate: sustained client messages per second per connection
-  double messageBurst = 20;       // --msg-burst: messages a connection may send at once; the excess is dropped
-  double handshakeSeconds = 5;    // --handshake-timeout: TCP accept to WebSocket upgrade done
-  double idleSeconds = 60;        // --idle-timeout: silence (pings unanswered) before closing; pings at half
-  size_t maxConnections = 12000;  // --max-connections: open connections in the process
-  size_t maxPerAddress = 64;      // --max-per-address: open connections from one peer address
-  size_t sendQueueDepth = 64;     // --send-queue: frames queued for a connection that count as a full queue
-  double slowReaderSeconds = 10;  // --slow-reader-seconds: a full queue whose write is stuck this long is a
-                                  //   slow reader, and is dropped unless the server itself is running late
-  size_t sendQueueMax = 4096;     // --send-queue-max: frames queued that close a connection in any case
-  int overloadLagMs = 200;        // --overload-lag-ms: timers this late mean the server is overloaded
-  double overloadBusy = 0.9;      // --overload-busy: threads this busy (CPU over wall time) mean it too
-  int acceptBackoffMs = 250;      // --accept-backoff-ms: pause before accepting again after a failed accept
-  size_t maxHeaderBytes = 8192;   // --max-header-bytes: the handshake's request line and headers
+  size_t maxFrameBytes = 2048;      // --max-frame-bytes: largest client message; larger closes the connection
+  double messagesPerSecond = 10;    // --msg-rate: sustained client messages per second per connection
+  double messageBurst = 20;         // --msg-burst: messages a connection may send at once; the excess is dropped
+  double handshakeSeconds = 5;      // --handshake-timeout: TCP accept to WebSocket upgrade done
+  double idleSeconds = 60;          // --idle-timeout: silence (pings unanswered) before closing; pings at half
+  size_t maxConnections = 12000;    // --max-connections: open connections in the process
+  size_t maxPerAddress = 64;        // --max-per-address: open connections from one peer address
+  size_t sendQueueDepth = 64;       // --send-queue: frames queued for a connection that count as a full queue
+  double slowReaderSeconds = 10;    // --slow-reader-seconds: a full queue whose write is stuck this long is a
+                                    //   slow reader, and is dropped unless the server itself is running late
+  size_t sendQueueMax = 4096;       // --send-queue-max: frames queued that close a connection in any case
+  int overloadLagMs = 200;          // --overload-lag-ms: timers this late mean the server is overloaded
+  double overloadBusy = 0.9;        // --overload-busy: threads this busy (CPU over wall time) mean it too
+  int acceptBackoffMs = 250;        // --accept-backoff-ms: pause before accepting again after a failed accept
+  size_t maxHeaderBytes = 8192;     // --max-header-bytes: the handshake's request line and headers
+  size_t connectionReserve = 64;    // --connection-reserve: of the connection cap, kept for /healthz, /metrics and
+                                    //   rejoins of games under way; a new join is not taken from it
+  double joinDeadlineSeconds = 10;  // --join-deadline: a connection that has not joined a room (or its game
+                                    //   again) this long after it was accepted is closed
   // Fixed sizes of the transport.
   static constexpr size_t WriteBufferBytes = 512;   // Beast's per-connection frame-building buffer
   static constexpr size_t ReadSlackBytes = 1024;    // read buffer room beyond a whole frame or header
   static constexpr double HttpAnswerSeconds = 60;   // writing one HTTP answer (a file of /play/ or /content/)
   static constexpr double BusyWindowSeconds = 0.5;  // the window over which the threads' busyness is read
+  static constexpr size_t ProcessDescriptors = 64;  // descriptors kept off the connection cap for the process's
+                                                    //   own files, sockets and event descriptors
+  static constexpr double EvictCloseSeconds = 1;    // the close handshake of a connection dropped by the server
 };
 
 // How fast a person can trace words, with room to spare: the fastest players trace a short word and reach

@@ -10,6 +10,9 @@
 // The server's log goes to a file (--server-log, by default one in the temporary folder), as an operator
 // runs it. Several processes can load one server (--connect), each in a room of its own (--room).
 // Both together hold N idle connections beside the 2G players, and measure memory with all of them open.
+// --storm N adds N connections that never join, from --storm-addresses loopback addresses, dialled again
+// (at most --storm-rate a second) whenever the server closes them; the players then join at their
+// greeting, as a device does, and their time from dial to greeting is reported.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -58,6 +61,7 @@ struct Player {
   double nextPlay = 0;
   double playUntil = 0;
   bool started = false;
+  double dialedAt = 0;
 };
 
 struct Load {
@@ -74,6 +78,14 @@ struct Load {
   std::map<std::string, int> byGame;  // game id -> first player index seen
   double playMs = 1500;
   int gameSeconds = 20;
+  // --storm: players from this index on never join; each is dialled again whenever the server closes it,
+  // from one of --storm-addresses loopback addresses (127.0.0.2 on).
+  size_t stormFrom = SIZE_MAX;
+  int stormAddresses = 40;
+  long stormDials = 0;
+  double stormRate = 2000, stormCredit = 0, stormAt = -1;  // --storm-rate: dials per second at most
+  std::vector<double> connectMs;                           // the other players' dial to greeting
+  std::string joinRoom;  // under a storm a player joins at its greeting, as a device does
 
   // User plus system CPU seconds of the server so far.
   double ServerCpuSeconds() {
@@ -107,6 +119,16 @@ struct Load {
     if (p.fd < 0) return false;
     int one = 1;
     setsockopt(p.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (size_t(p.index) >= stormFrom) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(0x7f000002u + uint32_t(size_t(p.index) % size_t(stormAddresses)));
+      bind(p.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      stormDials++;
+    }
+    p.in.clear();
+    p.greeted = false;
+    p.dialedAt = Now();
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -144,9 +166,14 @@ struct Load {
   void Drop(Player& p) {
     if (p.fd >= 0) close(p.fd);
     p.fd = -1;
-    if (p.state != Player::Closed) closedEarly++;
+    if (p.state != Player::Closed && size_t(p.index) < stormFrom) closedEarly++;
     p.state = Player::Closed;
   }
+
+  std::string JoinText(int i) const {
+    return Wire::JoinRoom(roomId, "load" + std::to_string(i), 1 + i % 100, "m6", 1000, 0);
+  }
+  std::string roomId = "1";
 
   void SendText(Player& p, const std::string& text) {
     p.out += WsCodec::ClientFrame(1, text, uint32_t(rng()));
@@ -156,6 +183,8 @@ struct Load {
   void OnMessage(Player& p, const std::string& m) {
     if (m.rfind("connected:", 0) == 0) {
       p.greeted = true;
+      if (size_t(p.index) < stormFrom) connectMs.push_back((Now() - p.dialedAt) * 1000);
+      if (size_t(p.index) < stormFrom && !joinRoom.empty()) SendText(p, JoinText(p.index));
       return;
     }
     if (m.rfind("joined_room:", 0) == 0) {
@@ -229,7 +258,8 @@ struct Load {
         Flush(p);
       } else if (f.opcode == 8) {
         // 1013 "try again later": the server shed this join under overload; counted apart from losses.
-        if (f.payload.size() >= 2 && ((uint8_t(f.payload[0]) << 8) | uint8_t(f.payload[1])) == 1013) {
+        if (f.payload.size() >= 2 && ((uint8_t(f.payload[0]) << 8) | uint8_t(f.payload[1])) == 1013 &&
+            size_t(p.index) < stormFrom) {
           joinsShed++;
           closedEarly--;
         }
@@ -259,18 +289,30 @@ struct Load {
     }
   }
 
+  // The storm's connections the server closed are dialled again, a batch at a time.
+  void KeepStorm() {
+    double now = Now();
+    stormCredit = std::min(200.0, stormCredit + (stormAt < 0 ? 200.0 : (now - stormAt) * stormRate));
+    stormAt = now;
+    for (size_t i = stormFrom; i < players.size() && stormCredit >= 1; ++i)
+      if (players[i].fd < 0) {
+        Dial(players[i]);
+        stormCredit -= 1;
+      }
+  }
+
   // Opens connections in batches so the listen backlog never overflows; returns how many were greeted.
   size_t OpenAll(size_t count) {
-    players.resize(count);
-    for (size_t i = 0; i < count; ++i) players[i].index = int(i);
+    players.resize(std::max(players.size(), count));
+    for (size_t i = 0; i < players.size(); ++i) players[i].index = int(i);
     size_t started = 0;
     const size_t batch = 500;
     double deadline = Now() + 60 + double(count) / 200;
     while (Now() < deadline) {
       size_t greeted = 0, open = 0;
-      for (auto& p : players) {
-        greeted += p.greeted;
-        open += p.fd >= 0 && !p.greeted;
+      for (size_t i = 0; i < count; ++i) {
+        greeted += players[i].greeted;
+        open += players[i].fd >= 0 && !players[i].greeted;
       }
       if (greeted + closedEarly >= count) break;
       while (started < count && open < batch) {
@@ -279,9 +321,10 @@ struct Load {
         ++open;
       }
       Poll(5);
+      KeepStorm();
     }
     size_t greeted = 0;
-    for (auto& p : players) greeted += p.greeted && p.fd >= 0;
+    for (size_t i = 0; i < count; ++i) greeted += players[i].greeted && players[i].fd >= 0;
     return greeted;
   }
 
@@ -360,10 +403,10 @@ double Percentile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
-  size_t hold = 0, games = 0;
+  size_t hold = 0, games = 0, storm = 0;
   int threads = 4;
   double rate = 0, joinRate = 2000;
-  std::string room = "1", serverCpus;
+  std::string serverCpus;
   std::string exe, connect,
       log = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/glyph-load-server-" +
             std::to_string(getpid()) + ".log";
@@ -384,8 +427,14 @@ int main(int argc, char** argv) {
       serverCpus = v;
     else if (f == "--join-rate")
       joinRate = std::max(1.0, std::atof(v.c_str()));
+    else if (f == "--storm")
+      storm = size_t(std::atol(v.c_str()));
+    else if (f == "--storm-rate")
+      load.stormRate = std::max(1.0, std::atof(v.c_str()));
+    else if (f == "--storm-addresses")
+      load.stormAddresses = std::max(1, std::min(250, std::atoi(v.c_str())));
     else if (f == "--room")
-      room = v;
+      load.roomId = v;
     else if (f == "--threads")
       threads = std::atoi(v.c_str());
     else if (f == "--server")
@@ -400,7 +449,8 @@ int main(int argc, char** argv) {
       fprintf(stderr,
               "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M | --rate R]\n"
               "                  [--join-rate J] [--room ID] [--threads T] [--server-cpus LIST] [--server PATH]\n"
-              "                  [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n");
+              "                  [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n"
+              "                  [--storm N [--storm-addresses K] [--storm-rate R]]\n");
       return 2;
     }
   }
@@ -415,7 +465,7 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &rl);
   size_t count = hold + games * 2;
   if (rate > 0 && games) load.playMs = 1000.0 * double(games * 2) / rate;
-  if (count + 64 > rl.rlim_cur) {
+  if (count + storm + 64 > rl.rlim_cur) {
     fprintf(stderr, "glyph-load: %zu connections need more than the open-file limit %llu\n", count,
             (unsigned long long)rl.rlim_cur);
     return 1;
@@ -427,15 +477,17 @@ int main(int argc, char** argv) {
       exe = std::string(self, n > 0 ? size_t(n) : 0);
       exe = exe.substr(0, exe.rfind('/') + 1) + "glyph-server";
     }
+    // A storm is more than the server holds: the cap counts the players only.
     std::string limit = std::to_string(count + 100);
-    load.serverPid = StartServer(
-        exe,
-        {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads), "--max-connections", limit,
-         "--max-per-address", limit, "--game-seconds", std::to_string(load.gameSeconds), "--msg-rate", "100",
-         // Its players play faster than people to load the server with few connections: the pace checks
-         // would refuse them.
-         "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"},
-        load.port, log, serverCpus);
+    std::vector<std::string> flags = {"--port", "0", "--bot-wait", "-1", "--threads", std::to_string(threads),
+                                      "--max-connections", limit, "--max-per-address", limit, "--game-seconds",
+                                      std::to_string(load.gameSeconds), "--msg-rate", "100",
+                                      // Its players play faster than people to load the server with few connections:
+                                      // the pace checks would refuse them.
+                                      "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"};
+    // The held connections never join: they are what --hold measures.
+    if (hold) flags.insert(flags.end(), {"--join-deadline", "3600"});
+    load.serverPid = StartServer(exe, flags, load.port, log, serverCpus);
     printf("server log: %s\n", log.c_str());
     if (load.serverPid <= 0) {
       fprintf(stderr, "glyph-load: cannot start %s\n", exe.c_str());
@@ -448,6 +500,21 @@ int main(int argc, char** argv) {
   load.epfd = epoll_create1(EPOLL_CLOEXEC);
   usleep(200000);
   long rssBefore = load.ServerRssKb();
+  if (storm) {
+    // The storm first, so it holds the server when the players come; kept up until the end.
+    load.stormFrom = count;
+    load.joinRoom = load.roomId;
+    load.players.resize(count + storm);
+    for (size_t i = 0; i < load.players.size(); ++i) load.players[i].index = int(i);
+    double until = Now() + 3;
+    while (Now() < until) {
+      load.KeepStorm();
+      load.Poll(5);
+    }
+    size_t open = 0;
+    for (size_t i = count; i < load.players.size(); ++i) open += load.players[i].greeted && load.players[i].fd >= 0;
+    printf("storm: %zu of %zu connections open from %d addresses\n", open, storm, load.stormAddresses);
+  }
   double t0 = Now();
   size_t greeted = load.OpenAll(count);
   printf("connections: %zu of %zu greeted in %.1f s\n", greeted, count, Now() - t0);
@@ -466,7 +533,7 @@ int main(int argc, char** argv) {
     // Joins come at --join-rate per second, as players arrive, not all in one burst.
     for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
-      load.SendText(p, Wire::JoinRoom(room, "load" + std::to_string(i), 1 + int(i % 100), "m6", 1000, 0));
+      if (!storm) load.SendText(p, load.JoinText(int(i)));
       // The games already made play on while the others join.
       if (i % 100 == 99) {
         double until = Now() + 100.0 / joinRate;
@@ -485,6 +552,7 @@ int main(int argc, char** argv) {
     while (Now() < end) {
       load.Poll(2);
       load.Plays(Now());
+      if (storm) load.KeepStorm();
       size_t started = 0;
       for (auto& p : load.players) started += p.started;
       maxGames = std::max(maxGames, started / 2);
@@ -508,6 +576,11 @@ int main(int argc, char** argv) {
              double(games * 2) * 1000.0 / load.playMs, double(n) / window, cpu, window,
              n ? cpu * 1e6 / double(n) : 0.0);
     }
+    if (storm)
+      printf(
+          "under the storm (%ld dials): players connected (dial to greeting) p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+          load.stormDials, Percentile(load.connectMs, 0.5), Percentile(load.connectMs, 0.99),
+          Percentile(load.connectMs, 1.0));
     printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
            Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;

@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 
@@ -19,6 +20,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -64,6 +66,14 @@ std::string SessionOf(std::string_view query) {
 }
 }  // namespace
 
+// A connection that has not joined a room or its game yet: it may be dropped for the join deadline, or to
+// make room for a new connection when the server is full.
+struct MyUnjoined {
+  virtual ~MyUnjoined() = default;
+  // From any thread; `code` 0 closes at once without a close frame.
+  virtual void Drop(uint16_t code, const char* reason) = 0;
+};
+
 struct GlyphServer::Impl {
   MyServerOptions opt;
   MyDictionary ownDict;
@@ -73,6 +83,12 @@ struct GlyphServer::Impl {
   std::mutex connMutex;
   std::unordered_map<std::string, size_t> perAddress;
   size_t open = 0;
+  // The cap on open connections (from --max-connections and the descriptor limit), and the part of it a
+  // new join may use; the rest is the reserve for health checks and rejoins.
+  size_t cap = 0, generalCap = 0;
+  // The connections not joined yet, oldest first (by accept order), with the time they were accepted.
+  std::map<uint64_t, std::pair<double, std::weak_ptr<MyUnjoined>>> unjoined;
+  uint64_t nextUnjoined = 0;
   std::atomic<bool> stopping{false};
   std::string host;
   int port = 0;
@@ -97,6 +113,7 @@ struct GlyphServer::Impl {
   void Accept();
   void OnAccept(beast::error_code ec, tcp::socket socket);
   void Tick();
+  void DropLateJoiners(double now);
   std::chrono::steady_clock::time_point tickDue = std::chrono::steady_clock::now();
   std::optional<MyOverloadWatch> watch;
   std::vector<clockid_t> threadClocks;  // the CPU clocks of the io threads
@@ -111,11 +128,11 @@ struct GlyphServer::Impl {
 };
 
 namespace {
-MyLogLimiter SlowReaderLog, RefusedLog, HandshakeLog, AcceptLog;
+MyLogLimiter SlowReaderLog, RefusedLog, HandshakeLog, AcceptLog, JoinDeadlineLog;
 
 // One connection, over plain TCP (ws://) or over TLS (wss://): `Stream` is the layer under the WebSocket.
 template <class Stream>
-class Session : public std::enable_shared_from_this<Session<Stream>>, public MyLink {
+class Session : public std::enable_shared_from_this<Session<Stream>>, public MyLink, public MyUnjoined {
   static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
   using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
 
@@ -128,13 +145,21 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
         buffer(std::max(s.opt.limits.maxFrameBytes, s.opt.limits.maxHeaderBytes) + MyServerLimits::ReadSlackBytes) {}
   ~Session() override {
     std::lock_guard<std::mutex> lock(server.connMutex);
+    if (unjoinedKey) server.unjoined.erase(unjoinedKey);
     server.open--;
     if (--server.perAddress[peer] == 0) server.perAddress.erase(peer);
     server.hub->Metrics().connectionsOpen--;
   }
 
-  // The handshake time-out covers the TLS handshake and the HTTP request together.
-  void Start() {
+  // The handshake time-out covers the TLS handshake and the HTTP request together. `isReserve`: let in
+  // from the reserve, so it may rejoin a game or ask an HTTP question, but not join a room.
+  void Start(bool reserve) {
+    isReserve = reserve;
+    {
+      std::lock_guard<std::mutex> lock(server.connMutex);
+      unjoinedKey = ++server.nextUnjoined;
+      server.unjoined.emplace(unjoinedKey, std::make_pair(server.Now(), std::weak_ptr<MyUnjoined>(shared_from_this())));
+    }
     beast::get_lowest_layer(ws).expires_after(Span(server.opt.limits.handshakeSeconds));
     if constexpr (IsTls) {
       ws.next_layer().async_handshake(ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
@@ -179,6 +204,30 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
               });
   }
 
+  bool Admit(bool isRejoin) override {
+    std::lock_guard<std::mutex> lock(server.connMutex);
+    if (!isRejoin && isReserve && server.open > server.generalCap) return false;
+    Joined();
+    return true;
+  }
+
+  void Drop(uint16_t code, const char* reason) override {
+    net::post(ws.get_executor(), [self = shared_from_this(), code, why = std::string(reason)] {
+      if (self->closed || self->closing) return;
+      if (!code || !self->isUpgraded) return self->HardClose();
+      self->closing = true;
+      // A peer that never answers the close frame holds its descriptor only briefly.
+      websocket::stream_base::timeout t;
+      t.handshake_timeout = Span(MyServerLimits::EvictCloseSeconds);
+      t.idle_timeout = Span(self->server.opt.limits.idleSeconds);
+      self->ws.set_option(t);
+      websocket::close_reason cr;
+      cr.code = code;
+      cr.reason = why;
+      self->ws.async_close(cr, [self](beast::error_code) { self->HardClose(); });
+    });
+  }
+
   void Close(uint16_t code, std::string reason) override {
     net::post(ws.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)] {
       if (self->closed || self->closing) return;
@@ -191,6 +240,12 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
   }
 
  private:
+  // Under the connection mutex: no longer subject to the join deadline or to being dropped for room.
+  void Joined() {
+    if (unjoinedKey) server.unjoined.erase(unjoinedKey);
+    unjoinedKey = 0;
+  }
+
   void HardClose() {
     closed = true;
     beast::error_code ec;
@@ -235,6 +290,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       ws.auto_fragment(false);
       ws.async_accept(req, beast::bind_front_handler(&Session::OnUpgrade, shared_from_this()));
       return;
+    }
+    {
+      // An HTTP question is answered at once; only a connection that waits is dropped for room.
+      std::lock_guard<std::mutex> lock(server.connMutex);
+      Joined();
     }
     bool head = req.method() == http::verb::head;
     if (req.method() != http::verb::get && !head)
@@ -337,6 +397,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
       return HardClose();
     }
     ws.text(true);
+    isUpgraded = true;
     // Frames go out as soon as they are written (no waiting for the peer's ACK); batches are corked.
     beast::error_code nec;
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), nec);
@@ -434,8 +495,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
   std::string secret;
   std::deque<MyText> queue;
   uint64_t id = 0;
+  uint64_t unjoinedKey = 0;  // its entry among the unjoined (0: joined, or an HTTP question), under connMutex
   double tokens = 0, lastRefill = 0, lastRateLog = -1, writeStarted = 0;
-  bool writing = false, closing = false, closed = false, corked = false;
+  bool writing = false, closing = false, closed = false, corked = false, isUpgraded = false, isReserve = false;
 };
 }  // namespace
 
@@ -460,10 +522,11 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
   beast::error_code aec;
   auto ep = socket.remote_endpoint(aec);
   std::string address = aec ? "unknown" : ep.address().to_string();
-  bool refused = false;
+  bool refused = false, reserve = false;
+  std::shared_ptr<MyUnjoined> evict;
   {
     std::lock_guard<std::mutex> lock(connMutex);
-    if (open >= opt.limits.maxConnections) {
+    if (open >= cap) {
       hub->Metrics().refusedMaxConnections++;
       ServerLogLimited(RefusedLog, "conn from %s refused: %zu connections open", address.c_str(), open);
       refused = true;
@@ -476,16 +539,34 @@ void GlyphServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
       open++;
       perAddress[address]++;
       hub->Metrics().connectionsOpen++;
+      // Past the part of the cap a join may use, the oldest connection that has not joined makes room (it
+      // has had longer than an honest device needs); with none, this one comes from the reserve.
+      if (open > generalCap) {
+        while (!unjoined.empty() && !evict) {
+          evict = unjoined.begin()->second.second.lock();
+          unjoined.erase(unjoined.begin());
+        }
+        reserve = !evict;
+        if (reserve) hub->Metrics().reserveTaken++;
+      }
     }
     if (refused && perAddress[address] == 0) perAddress.erase(address);
+  }
+  if (evict) {
+    hub->Metrics().evicted++;
+    ServerLogLimited(RefusedLog, "server full: the oldest connection not joined yet is dropped for one from %s",
+                     address.c_str());
+    evict->Drop(0, "");
+    evict.reset();
   }
   if (refused) {
     socket.close(aec);
   } else {
     if (tls)
-      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), address)->Start();
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), address)
+          ->Start(reserve);
     else
-      std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address)->Start();
+      std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), address)->Start(reserve);
   }
   Accept();
 }
@@ -516,8 +597,51 @@ void GlyphServer::Impl::Tick() {
     // A tick that is far behind starts again from now rather than firing a burst to catch up.
     if (now - tickDue > Span(1)) tickDue = now;
     hub->Tick(t);
+    DropLateJoiners(t);
     Tick();
   });
+}
+
+// A connection that holds a descriptor without joining anything is closed at the deadline, with a reason
+// an honest device's host can log.
+void GlyphServer::Impl::DropLateJoiners(double now) {
+  std::vector<std::shared_ptr<MyUnjoined>> late;
+  {
+    std::lock_guard<std::mutex> lock(connMutex);
+    while (!unjoined.empty() && now - unjoined.begin()->second.first >= opt.limits.joinDeadlineSeconds) {
+      if (auto p = unjoined.begin()->second.second.lock()) late.push_back(std::move(p));
+      unjoined.erase(unjoined.begin());
+    }
+  }
+  if (late.empty()) return;
+  hub->Metrics().joinDeadlineClosed += long(late.size());
+  ServerLogLimited(JoinDeadlineLog, "%zu connections closed: no join within %g s", late.size(),
+                   opt.limits.joinDeadlineSeconds);
+  for (auto& p : late) p->Drop(1008, "no join in time");
+}
+
+// The process may hold as many descriptors as its hard limit allows; the connection cap follows from what
+// it gets, less the descriptors the process needs for itself, so accept never runs out of them.
+static void RaiseDescriptorLimit(const MyServerLimits& l, size_t& cap, size_t& generalCap) {
+  rlimit rl{};
+  rlim_t was = 0;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
+    was = rl.rlim_cur;
+    if (rl.rlim_cur < rl.rlim_max) {
+      rlimit raised = rl;
+      raised.rlim_cur = rl.rlim_max;
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+    }
+  }
+  size_t fds = rl.rlim_cur == RLIM_INFINITY ? SIZE_MAX : size_t(rl.rlim_cur);
+  size_t usable = fds > MyServerLimits::ProcessDescriptors * 2 ? fds - MyServerLimits::ProcessDescriptors : fds / 2;
+  cap = std::max<size_t>(1, std::min(l.maxConnections, usable));
+  size_t reserve = std::min(l.connectionReserve, cap / 2);
+  generalCap = cap - reserve;
+  ServerLog(
+      "open-file limit: soft %llu (was %llu), hard %llu; at most %zu connections, %zu of them kept for health "
+      "checks and rejoins",
+      (unsigned long long)rl.rlim_cur, (unsigned long long)was, (unsigned long long)rl.rlim_max, cap, reserve);
 }
 
 GlyphServer::GlyphServer() : impl(std::make_unique<Impl>()) {}
@@ -562,6 +686,8 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.contentDir = options.contentDir.empty() ? ServerOptions::DefaultContentDir() : options.contentDir;
   s.webDir = options.webDir.empty() ? ServerOptions::DefaultWebDir() : options.webDir;
   s.hub = std::make_unique<MyHub>(*s.dict, options.hub);
+  RaiseDescriptorLimit(options.limits, s.cap, s.generalCap);
+  s.hub->Metrics().connectionCap = long(s.cap);
   auto address = net::ip::make_address(options.bind, ec);
   if (ec) {
     ServerLog("bad bind address %s", options.bind.c_str());

@@ -46,7 +46,7 @@ std::string ServerOptions::Usage() {
          "                    [--overload-lag-ms N] [--overload-busy R] [--max-header-bytes N] [--log-level "
          "info|debug]\n"
          "                    [--play-gap S] [--play-gap-letter S] [--plays-per-second N]\n"
-         "                    [--rejoin-batch-seconds S]\n"
+         "                    [--rejoin-batch-seconds S] [--connection-reserve N] [--join-deadline S]\n"
          "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n";
 }
 
@@ -170,6 +170,12 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--max-header-bytes") {
       if (!whole(512, 1 << 20)) return false;
       l.maxHeaderBytes = size_t(d);
+    } else if (flag == "--connection-reserve") {
+      if (!whole(0, 1e7)) return false;
+      l.connectionReserve = size_t(d);
+    } else if (flag == "--join-deadline") {
+      if (!num(0.01, 3600)) return false;
+      l.joinDeadlineSeconds = d;
     } else if (flag == "--play-gap") {
       if (!num(0, 60)) return false;
       o.hub.pace.gapSeconds = d;

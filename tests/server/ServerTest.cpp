@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "TestSupport.h"
+#include "server/Log.h"
 #include "server/Net.h"
 #include "server/Protocol.h"
 #include "server/WsClient.h"
@@ -63,16 +66,27 @@ class ServerTest : public ::testing::Test {
     ASSERT_EQ(m, "o_start:" + rec);
     if (opponent) *opponent = rec;
   }
-  void Pair(MyWsClient& a, MyWsClient& b, MyTestGame& ga, MyTestGame& gb) {
-    Open(a, SessionA);
-    Open(b, SessionB);
-    ASSERT_TRUE(a.SendText(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
-    ASSERT_TRUE(b.SendText(Wire::JoinRoom("1", "bo", 7, "m6", 900, 0)));
+  void Pair(MyWsClient& a, MyWsClient& b, MyTestGame& ga, MyTestGame& gb, const std::string& room = "1",
+            const std::string& sessionA = SessionA, const std::string& sessionB = SessionB) {
+    Open(a, sessionA);
+    Open(b, sessionB);
+    ASSERT_TRUE(a.SendText(Wire::JoinRoom(room, "anna", 3, "f8", 1250, 4)));
+    ASSERT_TRUE(b.SendText(Wire::JoinRoom(room, "bo", 7, "m6", 900, 0)));
     ReadStart(a, ga);
     ReadStart(b, gb);
     ASSERT_EQ(ga.gameId, gb.gameId);
-    // Plays are taken once the devices' game screens open, after the start delay.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // Plays are taken once the devices' game screens open, after the start delay; pings are answered
+    // meanwhile.
+    Listen(a, b, 2100);
+  }
+  // Reads both connections for `ms` (answering pings); nothing is expected.
+  static void Listen(MyWsClient& a, MyWsClient& b, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string m;
+    while (std::chrono::steady_clock::now() < until) {
+      EXPECT_EQ(a.Receive(m, 10), 0) << m;
+      EXPECT_EQ(b.Receive(m, 10), 0) << m;
+    }
   }
   std::string Metrics() { return MyWsClient::HttpGet("127.0.0.1", port, "/metrics"); }
   long Metric(const std::string& key) { return MetricValue(Metrics(), key); }
@@ -330,7 +344,7 @@ TEST_F(ServerTest, HandshakeAndIdleTimeOuts) {
 }
 
 TEST_F(ServerTest, ConnectionLimitsInTotalAndPerAddress) {
-  Start({"--max-connections", "4", "--max-per-address", "2"});
+  Start({"--max-connections", "4", "--max-per-address", "2", "--connection-reserve", "0"});
   MyWsClient c[5];
   Open(c[0], "");
   Open(c[1], "");
@@ -345,6 +359,94 @@ TEST_F(ServerTest, ConnectionLimitsInTotalAndPerAddress) {
   m = Metrics();
   EXPECT_EQ(MetricValue(m, "glyph_connections_refused_total{reason=\"per_address\"}"), 1);
   EXPECT_EQ(MetricValue(m, "glyph_connections_refused_total{reason=\"max_connections\"}"), 2);
+}
+
+// A storm of connections that upgrade, answer pings and never join, from many addresses and more than the
+// server holds: honest players still connect at once and play whole games with nothing of theirs lost, and
+// /healthz answers throughout. The storm's connections are closed at the join deadline, or dropped for
+// room (oldest first) while the server is full.
+TEST_F(ServerTest, ConnectionStormLeavesRoomForPlayersAndHealthChecks) {
+  constexpr int Cap = 120, Reserve = 16, StormThreads = 4, StormEach = 50, PlaysEach = 3;
+  constexpr int Pairs = 3;  // one in each of the rooms the test players can pay for
+  Start({"--bot-wait", "-1", "--max-connections", std::to_string(Cap), "--connection-reserve", std::to_string(Reserve),
+         "--join-deadline", "1.5", "--idle-timeout", "1", "--game-seconds", "2", "--extra-seconds", "0", "--late-grace",
+         "1"});
+  std::atomic<bool> stop{false};
+  std::atomic<long> stormOpened{0};
+  std::vector<std::thread> storm;
+  for (int t = 0; t < StormThreads; ++t)
+    storm.emplace_back([&, t] {
+      std::vector<MyWsClient> conns(StormEach);
+      while (!stop) {
+        for (size_t i = 0; i < conns.size() && !stop; ++i) {
+          MyWsClient& c = conns[i];
+          std::string m;
+          if (c.IsOpen() && c.Receive(m, 0) >= 0) continue;  // pings answered; -1: closed by the server
+          c.Close();
+          std::string from = "127.0.0." + std::to_string(2 + (t * StormEach + int(i)) % 40);
+          if (c.Connect("127.0.0.1", port, "/", 500, from)) stormOpened++;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  // The storm fills the server before the players come.
+  long most = 0;
+  for (int i = 0; i < 200 && most < Cap - Reserve; ++i) {
+    most = std::max(most, server->Hub().Metrics().connectionsOpen.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(most, Cap - Reserve);
+  std::atomic<int> healthy{0}, healthChecks{0};
+  std::thread health([&] {
+    while (!stop) {
+      healthChecks++;
+      healthy += MyWsClient::HttpGet("127.0.0.1", port, "/healthz", 2000).find("\r\n\r\nok") != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::atomic<int> relayed{0}, gamesWhole{0};
+  std::vector<std::thread> players;
+  for (int k = 0; k < Pairs; ++k)
+    players.emplace_back([&, k] {
+      MyWsClient a, b;
+      MyTestGame ga, gb;
+      Pair(a, b, ga, gb, std::to_string(1 + k), std::string(32, char('d' + k)), std::string(32, char('d' + k + Pairs)));
+      if (ga.gameId.empty() || ga.gameId != gb.gameId) return;
+      int got = 0;
+      for (size_t i = 0; i < PlaysEach; ++i)
+        for (auto [from, to, g, w] : {std::tuple{&a, &b, &ga, i}, std::tuple{&b, &a, &gb, i + PlaysEach}}) {
+          if (!from->SendText(NextPlay(*g, w))) continue;
+          std::string m;
+          while (to->Receive(m, 3000) == 1)
+            if (m.rfind("o_play:", 0) == 0) break;
+          if (m == Wire::OPlay(g->gameId, g->ownId, g->words[w].word, g->words[w].score, g->total)) got++;
+        }
+      relayed += got;
+      // The last scores count every play; past the game's end both are still connected.
+      std::string last, m;
+      for (auto& frame : a.Drain(300))
+        if (frame.rfind("scores:", 0) == 0) last = frame;
+      b.Drain(50);
+      Listen(a, b, 3000);
+      bool open = a.Receive(m, 50) >= 0 && b.Receive(m, 50) >= 0;
+      gamesWhole += open && got == 2 * PlaysEach &&
+                    last.find(std::to_string(ga.ownId) + "`" + std::to_string(ga.total)) != std::string::npos &&
+                    last.find(std::to_string(gb.ownId) + "`" + std::to_string(gb.total)) != std::string::npos;
+    });
+  for (auto& p : players) p.join();
+  stop = true;
+  health.join();
+  for (auto& t : storm) t.join();
+  EXPECT_EQ(relayed.load(), Pairs * 2 * PlaysEach);
+  EXPECT_EQ(gamesWhole.load(), Pairs);
+  EXPECT_GT(healthChecks.load(), 3);
+  EXPECT_EQ(healthy.load(), healthChecks.load());
+  std::string m = Metrics();
+  EXPECT_EQ(MetricValue(m, "glyph_games_started_total"), Pairs);
+  EXPECT_GT(MetricValue(m, "glyph_connections_refused_total{reason=\"join_deadline\"}") +
+                MetricValue(m, "glyph_connections_refused_total{reason=\"evicted\"}"),
+            0);
+  EXPECT_GT(stormOpened.load(), Cap);
 }
 
 TEST_F(ServerTest, SlowReaderIsDisconnected) {
@@ -429,6 +531,11 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
+    // Started with a low soft descriptor limit, as a shell often leaves it: the server raises it.
+    rlimit low;
+    getrlimit(RLIMIT_NOFILE, &low);
+    low.rlim_cur = std::min<rlim_t>(low.rlim_max, 256);
+    setrlimit(RLIMIT_NOFILE, &low);
     execl(exe.c_str(), exe.c_str(), "--port", "0", "--bot-wait", "0.2", "--seed", "3", "--versions", "5,6", nullptr);
     _exit(127);
   }
@@ -439,6 +546,11 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
   while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
   ASSERT_EQ(line.rfind("listening 127.0.0.1:", 0), 0u) << line;
   int port = std::stoi(line.substr(line.rfind(':') + 1));
+  // The connection cap follows from the hard limit, less what the process keeps for itself.
+  rlimit lim;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &lim), 0);
+  const long cap = lim.rlim_max == RLIM_INFINITY ? 12000 : std::min<long>(12000, long(lim.rlim_max) - 64);
+  EXPECT_EQ(MetricValue(MyWsClient::HttpGet("127.0.0.1", port, "/metrics"), "glyph_connection_cap"), cap);
   {
     MyWsClient c;
     ASSERT_TRUE(c.Connect("127.0.0.1", port, Target(SessionB)));
@@ -467,6 +579,9 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
   close(out[0]);
   close(err[0]);
   EXPECT_NE(log.find("game 2_1 start"), std::string::npos) << log;
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max > 256)
+    EXPECT_NE(log.find("open-file limit: soft " + std::to_string(lim.rlim_max) + " (was 256)"), std::string::npos)
+        << log;
   EXPECT_EQ(log.find(SessionB), std::string::npos) << "the session secret reached the log";
   EXPECT_EQ(log.find(std::string(16, 'b')), std::string::npos);
 }
