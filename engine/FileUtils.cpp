@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -60,6 +59,19 @@ bool FileUtils::isFileExist(const std::string& name) {
   return ::stat(fullPathForFilename(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Reads up to `want` bytes of fd into out, fewer at the end of the file; false on an error.
+static bool ReadInto(int fd, uint8_t* out, size_t want, size_t* got) {
+  *got = 0;
+  while (*got < want) {
+    ssize_t n = ::read(fd, out + *got, want - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool FileUtils::readFile(const std::string& name, std::vector<uint8_t>* out, size_t limit) {
   out->clear();
   if (name.empty()) return false;
@@ -67,36 +79,26 @@ bool FileUtils::readFile(const std::string& name, std::vector<uint8_t>* out, siz
   size_t size = 0;
   int fd = OpenRegular(path, limit, &size);
   if (fd < 0) return false;
-  // The size read is the size seen at the open; a file still growing is read to the limit only.
+  // The size seen at the open in one piece, then whatever follows it (a file that says 0 bytes, as
+  // /proc's do, or one still growing) in chunks, up to the limit.
   out->resize(size);
   size_t got = 0;
-  bool ok = true;
-  for (;;) {
-    if (got == out->size()) {
-      if (out->size() > limit) break;
-      out->resize(std::min(limit + 1, out->size() + 65536));
-    }
-    ssize_t n = ::read(fd, out->data() + got, out->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      log("file %s cannot be read: %s", path.c_str(), std::strerror(errno));
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (ok && got > limit) {
-    log("file %s refused: it grew past the limit of %zu bytes while read", path.c_str(), limit);
-    ok = false;
-  }
-  if (!ok) {
-    out->clear();
-    return false;
-  }
+  bool ok = ReadInto(fd, out->data(), size, &got), tooLarge = false;
   out->resize(got);
-  return true;
+  uint8_t chunk[65536];
+  for (bool more = ok && got == size; more;) {
+    size_t n = 0;
+    ok = ReadInto(fd, chunk, sizeof chunk, &n);
+    tooLarge = ok && out->size() + n > limit;
+    if (!ok || tooLarge) break;
+    out->insert(out->end(), chunk, chunk + n);
+    more = n == sizeof chunk;
+  }
+  if (!ok) log("file %s cannot be read: %s", path.c_str(), std::strerror(errno));
+  if (tooLarge) log("file %s refused: it grew past the limit of %zu bytes while read", path.c_str(), limit);
+  ::close(fd);
+  if (!ok || tooLarge) out->clear();
+  return ok && !tooLarge;
 }
 
 bool FileUtils::readText(const std::string& name, std::string* out, size_t limit) {

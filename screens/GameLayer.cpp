@@ -1183,7 +1183,10 @@ void GameLayer::SocketMsgResult(eng::Ref* payload) {
     if (s > 0) AnimateScore(1, s);
     commonBar->ScheduleAction(ActionOpponentScore, float(shownScores[1]), float(game->opponent->score), 0.1f);
   } else if (Connection::HasPrefix(m, "scores:")) {
-    unschedule(&GameLayer::RejoinTimeOut);
+    // Only totals of this game's players answer the rejoin.
+    for (const std::string& record : VexelUtil::split(m.substr(7), '~'))
+      if (record.find('`') != std::string::npos && game->FindPlayer(MyGame::ReadDecimal(record)))
+        unschedule(&GameLayer::RejoinTimeOut);
     game->UpdateScores(m.substr(7));
     for (int i = 0; i < 2; i++) {
       MyPlayer* p = game->GetPlayerI(i);

@@ -553,6 +553,7 @@ TEST_F(ScreenGame, ARejoinTheServerDoesNotTakeEndsTheGameWithADialog) {
       {"answered", {"scores:0`4~1`6"}, GameLayer::RejoinAnswerSeconds + 1, false},
       {"refused", {"disconnected:refused`rejoin refused: game"}, 0.1, true},
       {"silent", {}, GameLayer::RejoinAnswerSeconds + 0.1, true},
+      {"scores of nobody in the game", {"scores:", "scores:7`10"}, GameLayer::RejoinAnswerSeconds + 0.1, true},
       {"silent, not yet", {}, GameLayer::RejoinAnswerSeconds - 0.5, false},
       {"greeted again, then answered", {"connected:1`1", "scores:0`4~1`6"}, GameLayer::RejoinAnswerSeconds + 1, false},
   };

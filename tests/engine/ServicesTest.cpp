@@ -92,6 +92,8 @@ TEST_F(ServicesTest, ReadsOnlyRegularFilesWithinTheLimit) {
       {small, 10, true, true, nullptr},
       {small, 9, true, false, "more than the limit of 9"},
       {dir + "/missing", FileUtils::MaxFileBytes, false, false, nullptr},
+      // Says 0 bytes at the open (as /proc's files do), then holds more than the limit.
+      {"/proc/self/status", 100, true, false, "grew past the limit of 100"},
   };
   for (const Case& c : cases) {
     LogCapture logs;
