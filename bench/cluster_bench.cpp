@@ -5,8 +5,10 @@
 //   MailBurst     a burst of messages from a to b, until b has handed on the last one
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
@@ -91,6 +93,18 @@ Cluster& Shared() {
   return c;
 }
 
+// p50 and p99 of the iterations' own times, in microseconds, as counters beside the mean.
+void Percentiles(benchmark::State& state, std::vector<double>& micros) {
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+double MicrosSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+}
+
 MyTakeResult TakeOrJoin(MyClusterNode& n, const std::string& key) {
   std::promise<MyTakeResult> p;
   MyQueueEntry e;
@@ -103,14 +117,18 @@ void Pairing(benchmark::State& state) {
   Cluster& c = Shared();
   if (!c.isReady) return state.SkipWithError("no redis-server, or the nodes did not come up");
   long i = 0, paired = 0;
+  std::vector<double> takes;  // the second take alone: the one that pairs
   for (auto _ : state) {
     char key[32];
     snprintf(key, sizeof key, "p%ld", i++);
     TakeOrJoin(*c.a->node, key);
+    auto t = std::chrono::steady_clock::now();
     if (TakeOrJoin(*c.b->node, key).outcome == MyTakeResult::Outcome::Paired) paired++;
+    takes.push_back(MicrosSince(t));
   }
   if (paired != long(state.iterations())) state.SkipWithError("a take did not pair");
   state.SetItemsProcessed(state.iterations());
+  Percentiles(state, takes);
 }
 BENCHMARK(Pairing)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -121,15 +139,19 @@ void MailRoundTrip(benchmark::State& state) {
   ping.game = "r1_1";
   ping.kind = "ping";
   ping.body = std::string(60, 'x');  // about an "o_play:" frame
+  std::vector<double> trips;
   for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(c.mutex);
     long before = c.pongs;
     lock.unlock();
     c.a->node->Send("bench-b", ping);
     lock.lock();
     c.changed.wait(lock, [&] { return c.pongs > before; });
+    trips.push_back(MicrosSince(t));
   }
   state.SetItemsProcessed(state.iterations());
+  Percentiles(state, trips);
 }
 BENCHMARK(MailRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

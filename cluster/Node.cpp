@@ -322,6 +322,7 @@ bool MyClusterNode::IsReachable() const {
 
 void MyClusterNode::TakeOrJoin(const std::string& room, const MyQueueEntry& self, bool join,
                                std::function<void(const MyTakeResult&)> done) {
+  if (!done) done = [](const MyTakeResult&) {};
   auto fail = [&] { net::post(impl->io, [done] { done(MyTakeResult{}); }); };
   if (!ClusterScripts::IsName(room) || !ClusterScripts::IsName(self.key) ||
       (!self.tag.empty() && !ClusterScripts::IsName(self.tag)))
@@ -360,6 +361,7 @@ void MyClusterNode::TakeOrJoin(const std::string& room, const MyQueueEntry& self
 
 void MyClusterNode::Withdraw(const std::string& room, const std::string& key,
                              std::function<void(const MyWithdrawResult&)> done) {
+  if (!done) done = [](const MyWithdrawResult&) {};
   if (!ClusterScripts::IsName(room) || !ClusterScripts::IsName(key)) {
     net::post(impl->io, [done] { done(MyWithdrawResult{}); });
     return;
@@ -431,6 +433,7 @@ void MyClusterNode::Send(const std::string& node, MyMail mail, std::function<voi
 }
 
 void MyClusterNode::NodeState(const std::string& node, std::function<void(MyNodeState)> done) {
+  if (!done) return;
   if (!ClusterScripts::IsName(node)) {
     net::post(impl->io, [done] { done(MyNodeState::Dead); });
     return;
@@ -474,6 +477,7 @@ void MyClusterNode::Bind(const std::string& game, const std::string& owner, int 
 
 void MyClusterNode::FindSeat(const std::string& game, const std::string& secret,
                              std::function<void(const MySeatLookup&)> done) {
+  if (!done) return;
   if (!ClusterScripts::IsName(game)) {
     net::post(impl->io, [done] {
       MySeatLookup out;

@@ -48,7 +48,8 @@ TEST_F(ClusterRedisFailure, AHungRedisCountsAsGoneUntilItAnswersAgain) {
   redis.Pause();
   // The heartbeat's command waits past the 1 s reply time-out.
   ASSERT_TRUE(Eventually([&] { return !a->IsReachable() && a->CommandCounters().timeouts >= 1; }, 4));
-  EXPECT_TRUE(log.Has("no answer in time"));
+  EXPECT_TRUE(
+      Eventually([&] { return log.Has("cluster commands " + redis.Address() + " went away: no answer in time"); }, 1));
   redis.Resume();
   ASSERT_TRUE(Eventually([&] { return a->IsReachable(); }, 5));
   EXPECT_EQ(Take(*a, "r2", "p").outcome, MyTakeResult::Outcome::Queued);

@@ -215,3 +215,22 @@ TEST_F(ClusterQueue, ScriptsFlushedFromRedisAreRunFromTheirSource) {
   EXPECT_EQ(t.partner.key, "p1");
   EXPECT_GT(ClusterScripts::Reloads, before);
 }
+
+TEST_F(ClusterQueue, ANodeWhoseHeartbeatLapsedLearnsItsEntryWasLost) {
+  // Node a's heartbeat is set every 5 s here: deleting its key is a lapse that lasts until then.
+  MyClusterSettings slow = Settings("node-a");
+  slow.limits.heartbeatSeconds = 5;
+  slow.limits.nodeTtlSeconds = 10;
+  TestNode a(slow), b(Settings("node-b"));
+  ASSERT_TRUE(a.Ready() && b.Ready());
+  ASSERT_EQ(Take(*a, "r1", "p1").outcome, MyTakeResult::Outcome::Queued);
+  redis.Run({"DEL", "t:node:node-a"});
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return redis.Integer({"ZCARD", "t:queue:r1"}) == 0;
+      },
+      3))
+      << "node b's sweep kept the entry";
+  EXPECT_EQ(Withdraw(*a, "r1", "p1").outcome, MyWithdrawResult::Outcome::Lost);
+  EXPECT_EQ(Take(*b, "r1", "p2").outcome, MyTakeResult::Outcome::Queued);
+}
