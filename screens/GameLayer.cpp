@@ -77,6 +77,7 @@ std::vector<std::string> GameLayer::Assets(MyGame* game) {
            PausePicture,
            SpinPicture,
            HintToolPicture,
+           ScoreCirclePicture,
            WordLeftPicture,
            WordRightPicture,
            WordMiddlePicture,
