@@ -60,11 +60,7 @@ float RandomAngle(float a) { return (RandomFraction() * 2 - 1) * a; }
 
 // --- building
 
-std::string GameLayer::BackgroundPicture(const std::string& roomId) {
-  std::string file = "rooms/";
-  file.append(roomId).append("_bg.jpg");  // not a chain of +: GCC 12 warns falsely of an overlap in that
-  return file;
-}
+std::string GameLayer::BackgroundPicture(const std::string& roomId) { return "rooms/" + roomId + "_bg.jpg"; }
 
 std::vector<std::string> GameLayer::Assets(MyGame* game) {
   std::vector<std::string> files;
