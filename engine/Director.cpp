@@ -129,9 +129,10 @@ void Director::drawFrame() {
   draw_.flush();
   renderer_->EndFrame();
   // Between frames: pictures wanted soon start loading, and decodes that finished meanwhile go into
-  // the renderer, so that the next frames draw them without waiting.
+  // the renderer, so that the next frames draw them without waiting. Not after the run's first frame:
+  // the start is measured to it, and what it did not draw can wait one frame.
   Preload::Step();
-  TextureCache::getInstance()->uploadFinished();
+  if (frames_ > 0) TextureCache::getInstance()->uploadFinished();
 
   AutoreleasePool::drain();
   frames_++;

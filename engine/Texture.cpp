@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -359,14 +360,14 @@ void TextureCache::forget(const std::string& key) {
   warm_.erase(it);
 }
 
-// Only decodes already finished are taken: this runs between frames and must never wait.
-void TextureCache::uploadFinished(size_t maxBytes) {
-  size_t uploaded = 0;
+// Only decodes already finished are taken: this runs between frames and must never wait. The budget
+// is time, not bytes: a power-of-two picture's mipmaps cost the GL renderer several times its upload.
+void TextureCache::uploadFinished(double maxSeconds) {
+  const auto start = std::chrono::steady_clock::now();
   for (auto& [key, t] : textures_) {
-    if (uploaded >= maxBytes) return;
     if (!t->isDecoded()) continue;
-    uploaded += size_t(t->getPixelsWide()) * size_t(t->getPixelsHigh()) * 4;
     (void)t->getId();
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= maxSeconds) return;
   }
 }
 

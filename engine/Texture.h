@@ -80,9 +80,9 @@ class Texture : public Ref {
 // --- the cache
 class TextureCache {
  public:
-  static constexpr int DecodeThreads = 3;                  // workers decoding picture files (desktop)
-  static constexpr size_t MaxWarmBytes = 64u << 20;        // pixels of prefetched pictures not yet asked for
-  static constexpr size_t UploadBytesPerFrame = 8u << 20;  // finished decodes put in the renderer a frame
+  static constexpr int DecodeThreads = 3;                 // workers decoding picture files (desktop)
+  static constexpr size_t MaxWarmBytes = 64u << 20;       // pixels of prefetched pictures not yet asked for
+  static constexpr double UploadSecondsPerFrame = 0.002;  // main-thread time for finished decodes a frame
 
   static TextureCache* getInstance();
 
@@ -97,9 +97,10 @@ class TextureCache {
   void setWarmLimit(size_t bytes) { warmLimit_ = bytes; }  // MaxWarmBytes unless a test sets a small one
   // While held, the workers start no new picture (tests of a picture drawn before its decode is done).
   static void setDecodingHeld(bool held);
-  // Puts the pixels of finished decodes into the renderer, up to maxBytes of them (the director calls
-  // it after each frame), so that a picture's first draw neither waits nor uploads.
-  void uploadFinished(size_t maxBytes = UploadBytesPerFrame);
+  // Puts the pixels of finished decodes into the renderer, at least one and then until maxSeconds have
+  // gone (the director calls it after each frame), so that a picture's first draw neither waits nor
+  // uploads.
+  void uploadFinished(double maxSeconds = UploadSecondsPerFrame);
   Texture* addTexture(const std::string& key, Texture* texture);  // stores (retains) under a key
   Texture* getTextureForKey(const std::string& key) const;
   void removeTextureForKey(const std::string& key);

@@ -103,7 +103,7 @@ TEST_F(PreloadTest, TheQueueLoadsBetweenFramesFontsWithTheirPages) {
   EXPECT_EQ(Preload::Pending(), 0u) << "a reset drops the queue";
 }
 
-TEST_F(PreloadTest, FinishedDecodesAreUploadedBetweenFramesWithinTheBudget) {
+TEST_F(PreloadTest, FinishedDecodesAreUploadedBetweenFramesOneAtLeast) {
   WriteWides();
   TextureCache* cache = TextureCache::getInstance();
   TextureCache::setDecodingHeld(true);
@@ -115,7 +115,7 @@ TEST_F(PreloadTest, FinishedDecodesAreUploadedBetweenFramesWithinTheBudget) {
   EXPECT_TRUE(a->isDecoding() && b->isDecoding()) << "nothing finished: nothing taken, nobody waited";
   TextureCache::setDecodingHeld(false);
   ASSERT_TRUE(WaitDecoded(a) && WaitDecoded(b));
-  cache->uploadFinished(1);  // a budget below one picture still takes one
+  cache->uploadFinished(0);  // no time at all still takes one
   EXPECT_EQ(int(a->isDecoding()) + int(b->isDecoding()), 1);
   cache->uploadFinished();
   EXPECT_FALSE(a->isDecoding() || b->isDecoding());
