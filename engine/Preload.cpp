@@ -45,14 +45,6 @@ void Preload::Step() {
   } while (!q.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < StepSeconds);
 }
 
-void Preload::Finish() {
-  while (!Queue().empty()) {
-    std::string file = std::move(Queue().front());
-    Queue().pop_front();
-    LoadOne(file);
-  }
-}
-
 void Preload::Clear() { Queue().clear(); }
 
 size_t Preload::Pending() { return Queue().size(); }

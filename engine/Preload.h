@@ -15,7 +15,6 @@ class Preload {
 
   static void Add(const std::vector<std::string>& files);  // in order; files already queued are skipped
   static void Step();                                      // at least one file, then until StepSeconds
-  static void Finish();                                    // everything queued, now
   static void Clear();                                     // the queue dropped (the director's reset)
   static size_t Pending();
 };

@@ -346,7 +346,11 @@ void TextureCache::prefetch(const std::string& file) {
   warmBytes_ += bytes;
   // Nothing but the cache holds an unclaimed picture (a screen's sprites and fonts claim theirs through
   // addImage); one taken straight from the cache keeps its texture alive for itself.
-  while (warmBytes_ > warmLimit_ && !warm_.empty()) removeTextureForKey(warm_.front().key);
+  while (warmBytes_ > warmLimit_ && !warm_.empty()) {
+    const std::string oldest = warm_.front().key;
+    forget(oldest);
+    removeTextureForKey(oldest);
+  }
 }
 
 bool TextureCache::isWarm(const std::string& file) const {
