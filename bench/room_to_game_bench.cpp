@@ -64,8 +64,8 @@ class QuietUi final : public DesktopHostUi {
 struct MySpans {
   double own = -1;           // everything but the deliberate waits
   double beforeJoin = 0;     // tap to the join request handed to the socket
-  double serverAndWire = 0;  // join request to "o_start:" handled (the client's frames too), less the bot wait
-  double afterStart = 0;     // "o_start:" handled to the game screen drawn, less the 2 s
+  double serverAndWire = 0;  // join request to the frame that handles "o_start:" (client frames too), less the bot wait
+  double afterStart = 0;     // that frame's start to the game screen drawn, less the 2 s
 };
 
 // One run in this process: the server, the core, a tap on the start room, and the game screen.
@@ -125,20 +125,23 @@ MySpans RunOnce(bool againstBot) {
   frame();
   const Clock::time_point tap = Clock::now();
   touches->handleTouchUp(0, 270, 480);
-  // What the tap and each frame after it have done, with the time it was seen.
-  double joined = -1, started = -1, game = -1;
+  // What the tap and each frame after it have done, with the time it was seen. The start is dated
+  // from the beginning of the frame that handled "o_start:": the 2 s delay counts from there (the
+  // scheduler's clock), so what that frame does is inside the deliberate wait, not after it.
+  double joined = -1, started = -1, game = -1, frameBegan = 0;
   auto look = [&] {
     double now = Since(tap);
     if (joined < 0)
       for (const RecordingBridge::Call& c : bridge.Take())
         if (c.op == "SocketSendMsg" && !c.args.empty() && c.args[0].find("join_room") != std::string::npos)
           joined = now;
-    if (started < 0 && Balances[BalanceCoins] != coins) started = now;
+    if (started < 0 && Balances[BalanceCoins] != coins) started = frameBegan;
     MyScene* scene = VexelUtil::GetCurrentScene();
     if (started >= 0 && scene && scene->type == SceneGame) game = now;
   };
   look();
   while (game < 0 && Since(tap) < GiveUpSeconds) {
+    frameBegan = Since(tap);
     frame();
     look();
   }

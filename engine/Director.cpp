@@ -6,6 +6,7 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Preload.h"
 #include "engine/Texture.h"
 #include "engine/Transition.h"
 
@@ -122,10 +123,16 @@ void Director::drawFrame() {
   if (next_) setNextScene();
 
   renderer_->BeginFrame(width_, height_);
+  draw_.setScreenSize(width_, height_);
   draw_.clear(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
   if (running_) running_->visit(draw_, AffineTransform::Identity);
   draw_.flush();
   renderer_->EndFrame();
+  // Between frames: pictures wanted soon start loading, and decodes that finished meanwhile go into
+  // the renderer, so that the next frames draw them without waiting. Not after the run's first frame:
+  // the start is measured to it, and what it did not draw can wait one frame.
+  Preload::Step();
+  if (frames_ > 0) TextureCache::getInstance()->uploadFinished();
 
   AutoreleasePool::drain();
   frames_++;
@@ -149,6 +156,7 @@ void Director::reset(bool keepCaches) {
     next_ = nullptr;
   }
   MainThreadQueue::clear();
+  Preload::Clear();
   AutoreleasePool::drain();
   scheduler_.unscheduleAll();
   actions_.removeAllActions();

@@ -2,7 +2,8 @@
 // until the host sets another), the window size, the animation interval the host's loop runs at,
 // the running scene, and the services ticked each frame. drawFrame() is one iteration of the main
 // loop: clock delta, scheduler and actions (unless paused), the hand-over queue, a scene change
-// asked for since the last frame, drawing, and the autorelease pool.
+// asked for since the last frame, drawing, then the preload queue's share and the upload of pictures
+// decoded meanwhile (Preload, TextureCache::uploadFinished), and the autorelease pool.
 #pragma once
 
 #include <memory>

@@ -73,6 +73,17 @@ void DrawContext::popScissor() {
   }
 }
 
+void DrawContext::setScreenSize(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+}
+
+bool DrawContext::isOffScreen(const Rect& box) const {
+  if (screenWidth_ <= 0 || screenHeight_ <= 0 || !savedScissors_.empty()) return false;
+  return box.getMaxX() <= 0 || box.getMaxY() <= 0 || box.getMinX() >= float(screenWidth_) ||
+         box.getMinY() >= float(screenHeight_);
+}
+
 void DrawContext::beginTarget(TargetId target) {
   flush();
   // A target starts unclipped: the screen's box means nothing in its pixels.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/Geometry.h"
 #include "engine/Renderer.h"
 
 namespace eng {
@@ -30,6 +31,11 @@ class DrawContext {
   void endTarget();
   void clear(float r, float g, float b, float a);
 
+  // --- the screen (the director sets its size each frame)
+  void setScreenSize(int width, int height);
+  // True when a box of window pixels, drawn to the screen (not to a target), misses it entirely.
+  bool isOffScreen(const Rect& box) const;
+
   static constexpr size_t MaxBatchQuads = 4096;  // a longer run is sent in several calls
 
  private:
@@ -39,6 +45,7 @@ class DrawContext {
   };
   void applyScissor(bool enabled, int x, int y, int width, int height);
   Renderer* renderer_ = nullptr;
+  int screenWidth_ = 0, screenHeight_ = 0;  // 0: unknown, nothing counts as off the screen
   std::vector<Quad> quads_;
   TextureId texture_ = 0;
   BlendFunc blend_;

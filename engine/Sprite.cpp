@@ -63,6 +63,11 @@ void Sprite::setTextureRect(const Rect& rect) {
 void Sprite::draw(DrawContext& ctx, const AffineTransform& world) {
   if (!texture_ || contentSize_.width <= 0 || contentSize_.height <= 0) return;
   if (displayedOpacity_ == 0 && blend_ == BlendFunc()) return;  // leaves the target unchanged
+  // A picture still decoding is not waited for while the sprite is wholly off the screen: a panel
+  // that slides in starts moving at once, and its pictures are in by the time it shows.
+  if (texture_->isDecoding() && !texture_->isDecoded() &&
+      ctx.isOffScreen(world.applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height))))
+    return;
   float tw = float(texture_->getPixelsWide()), th = float(texture_->getPixelsHigh());
   float u0 = rect_.getMinX() / tw, u1 = rect_.getMaxX() / tw;
   // Picture rows run top-down: the quad's bottom edge samples the rect's lower row.

@@ -1,5 +1,8 @@
 #include "engine/Texture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -45,7 +48,8 @@ struct MyDecodeJob {
   std::mutex lock;
   std::condition_variable finished;
   bool started = false, done = false, ok = false;
-  std::vector<uint8_t> bytes;  // the file, dropped once decoded
+  std::atomic<bool> ready{false};  // done, readable without the lock (the between-frames upload polls it)
+  std::vector<uint8_t> bytes;      // the file, dropped once decoded
   Image image;
   std::string error;
 
@@ -65,6 +69,7 @@ struct MyDecodeJob {
     error = std::move(why);
     ok = good;
     done = true;
+    ready.store(true, std::memory_order_release);
     finished.notify_all();
     return true;
   }
@@ -92,6 +97,13 @@ class DecodeWorkers {
     queue_.push_back(std::move(job));
     ready_.notify_one();
   }
+  void Hold(bool held) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      held_ = held;
+    }
+    ready_.notify_all();
+  }
   ~DecodeWorkers() {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -108,7 +120,7 @@ class DecodeWorkers {
       std::shared_ptr<MyDecodeJob> job;
       {
         std::unique_lock<std::mutex> hold(lock_);
-        ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+        ready_.wait(hold, [this] { return stopping_ || (!held_ && !queue_.empty()); });
         if (stopping_) return;
         job = std::move(queue_.front());
         queue_.pop_front();
@@ -121,10 +133,12 @@ class DecodeWorkers {
   std::condition_variable ready_;
   std::deque<std::shared_ptr<MyDecodeJob>> queue_;
   std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  bool stopping_ = false, held_ = false;
 };
 
 }  // namespace
+
+void TextureCache::setDecodingHeld(bool held) { DecodeWorkers::Get().Hold(held); }
 
 bool Image::check(const uint8_t* data, size_t size, int* width, int* height, std::string* error) {
   switch (FormatOf(data, size)) {
@@ -202,6 +216,8 @@ Texture* Texture::createDecoding(std::vector<uint8_t> bytes, int width, int heig
 }
 #endif
 
+bool Texture::isDecoded() const { return decoding_ && decoding_->ready.load(std::memory_order_acquire); }
+
 // Called from the const getId(): taking the pixels changes what the renderer holds, not what the
 // texture is (its size was the picture's from the start).
 void Texture::takeDecoded() const {
@@ -244,7 +260,10 @@ TextureCache* TextureCache::getInstance() {
 
 Texture* TextureCache::addImage(const std::string& file) {
   auto it = textures_.find(file);
-  if (it != textures_.end()) return it->second;
+  if (it != textures_.end()) {
+    if (warmBytes_) forget(file);  // asked for: an ordinary cached picture from now on
+    return it->second;
+  }
 #ifdef GLYPH_WEB
   if (Texture* t = addArriving(file)) return t;
 #endif
@@ -316,9 +335,50 @@ Texture* TextureCache::addArriving(const std::string& file) {
 }
 #endif
 
+// Warm pictures are held by the cache until a screen asks for them; the bound keeps a screen that
+// is prefetched and never comes from holding pixels without end.
+void TextureCache::prefetch(const std::string& file) {
+  if (textures_.count(file) || failed_.count(file)) return;
+  Texture* t = addImage(file);
+  if (!t) return;
+  const size_t bytes = size_t(t->getPixelsWide()) * size_t(t->getPixelsHigh()) * 4;
+  warm_.push_back({file, bytes});
+  warmBytes_ += bytes;
+  // Nothing but the cache holds an unclaimed picture (a screen's sprites and fonts claim theirs through
+  // addImage); one taken straight from the cache keeps its texture alive for itself.
+  while (warmBytes_ > warmLimit_ && !warm_.empty()) {
+    const std::string oldest = warm_.front().key;
+    forget(oldest);
+    removeTextureForKey(oldest);
+  }
+}
+
+bool TextureCache::isWarm(const std::string& file) const {
+  return std::any_of(warm_.begin(), warm_.end(), [&](const MyWarm& w) { return w.key == file; });
+}
+
+void TextureCache::forget(const std::string& key) {
+  auto it = std::find_if(warm_.begin(), warm_.end(), [&](const MyWarm& w) { return w.key == key; });
+  if (it == warm_.end()) return;
+  warmBytes_ -= it->bytes;
+  warm_.erase(it);
+}
+
+// Only decodes already finished are taken: this runs between frames and must never wait. The budget
+// is time, not bytes: a power-of-two picture's mipmaps cost the GL renderer several times its upload.
+void TextureCache::uploadFinished(double maxSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& [key, t] : textures_) {
+    if (!t->isDecoded()) continue;
+    (void)t->getId();
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= maxSeconds) return;
+  }
+}
+
 Texture* TextureCache::addTexture(const std::string& key, Texture* texture) {
   if (!texture) return nullptr;
   texture->retain();
+  forget(key);
   auto it = textures_.find(key);
   if (it != textures_.end()) it->second->release();
   textures_[key] = texture;
@@ -335,12 +395,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
   if (it == textures_.end()) return;
   Texture* t = it->second;
   textures_.erase(it);
+  forget(key);
   t->release();
 }
 
 void TextureCache::removeTexture(Texture* texture) {
   for (auto it = textures_.begin(); it != textures_.end(); ++it) {
     if (it->second == texture) {
+      forget(it->first);
       textures_.erase(it);
       texture->release();
       return;
@@ -351,6 +413,7 @@ void TextureCache::removeTexture(Texture* texture) {
 void TextureCache::removeUnusedTextures() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second->getReferenceCount() == 1) {
+      forget(it->first);
       it->second->release();
       it = textures_.erase(it);
     } else {
@@ -359,10 +422,16 @@ void TextureCache::removeUnusedTextures() {
   }
 }
 
+#ifdef GLYPH_WEB
+void TextureCache::setDecodingHeld(bool) {}  // no workers: every picture is decoded when asked for
+#endif
+
 void TextureCache::removeAllTextures() {
   auto old = std::move(textures_);
   textures_.clear();
   failed_.clear();
+  warm_.clear();
+  warmBytes_ = 0;
   for (auto& [key, t] : old) t->release();
 }
 

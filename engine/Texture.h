@@ -5,7 +5,9 @@
 //
 // On the desktop a picture file is checked when it is asked for (its size and that it is whole) and
 // its pixels are decoded on a worker thread; the texture takes them when it is first drawn, waiting
-// for them if they are not there yet, so a picture looks the same from its first frame on.
+// for them if they are not there yet, so a picture looks the same from its first frame on. Screens
+// may ask for pictures ahead of need (prefetch): those are kept warm, within a memory bound, until
+// asked for; finished decodes are put into the renderer between frames (uploadFinished).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,7 @@ class Texture : public Ref {
     return id_;
   }
   bool isDecoding() const { return decoding_ != nullptr; }
+  bool isDecoded() const;  // decoding, and the pixels are ready to be taken without waiting
   int getPixelsWide() const { return width_; }
   int getPixelsHigh() const { return height_; }
   Size getContentSize() const { return Size(float(width_), float(height_)); }
@@ -77,13 +80,27 @@ class Texture : public Ref {
 // --- the cache
 class TextureCache {
  public:
-  static constexpr int DecodeThreads = 3;  // workers decoding picture files (desktop)
+  static constexpr int DecodeThreads = 3;                 // workers decoding picture files (desktop)
+  static constexpr size_t MaxWarmBytes = 64u << 20;       // pixels of prefetched pictures not yet asked for
+  static constexpr double UploadSecondsPerFrame = 0.002;  // main-thread time for finished decodes a frame
 
   static TextureCache* getInstance();
 
   // The texture of a picture file, loaded on first use. nullptr, with one log line naming the
   // path (once per path), when the file is missing or not a readable picture.
   Texture* addImage(const std::string& file);
+  // A picture wanted soon: loaded as addImage does and kept warm until addImage asks for it. Past
+  // MaxWarmBytes the oldest warm pictures leave the cache.
+  void prefetch(const std::string& file);
+  size_t warmBytes() const { return warmBytes_; }
+  bool isWarm(const std::string& file) const;
+  void setWarmLimit(size_t bytes) { warmLimit_ = bytes; }  // MaxWarmBytes unless a test sets a small one
+  // While held, the workers start no new picture (tests of a picture drawn before its decode is done).
+  static void setDecodingHeld(bool held);
+  // Puts the pixels of finished decodes into the renderer, at least one and then until maxSeconds have
+  // gone (the director calls it after each frame), so that a picture's first draw neither waits nor
+  // uploads.
+  void uploadFinished(double maxSeconds = UploadSecondsPerFrame);
   Texture* addTexture(const std::string& key, Texture* texture);  // stores (retains) under a key
   Texture* getTextureForKey(const std::string& key) const;
   void removeTextureForKey(const std::string& key);
@@ -94,11 +111,19 @@ class TextureCache {
 
  private:
   Texture* load(std::vector<uint8_t> bytes, std::string* error);  // checked (and decoding), or nullptr
+  void forget(const std::string& key);                            // no longer warm
 #ifdef GLYPH_WEB
   Texture* addArriving(const std::string& file);  // a picture fetched on first use, or nullptr
 #endif
   std::unordered_map<std::string, Texture*> textures_;
   std::unordered_set<std::string> failed_;  // paths already reported as unreadable
+  struct MyWarm {
+    std::string key;
+    size_t bytes;
+  };
+  std::vector<MyWarm> warm_;  // prefetched and not yet asked for, oldest first
+  size_t warmBytes_ = 0;
+  size_t warmLimit_ = MaxWarmBytes;
 };
 
 }  // namespace eng

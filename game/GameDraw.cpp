@@ -27,6 +27,9 @@ const char* ValueFont = "fonts_bm/roboto_bold.fnt";
 const char* DefaultFont = "fonts_bm/MuseoSans_700.fnt";
 const char* BadgeFont = "fonts_bm/MuseoSans_700_outline.fnt";
 const char* FallbackAvatar = "avatars/m6.png";
+const char* TileOutline = "gfx/tile_outline.png";
+const char* TileBonusColour = "gfx/tile_bonus_color.png";
+const char* TileBonusOutline = "gfx/tile_bonus_outline.png";
 
 // Avatar ids come from other players through the server and become part of a file path: only plain
 // names may, so "../" or an absolute path can never pick a file outside the avatars.
@@ -39,6 +42,10 @@ bool IsPlainAvatarId(const std::string& id) {
 }
 
 eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
+
+std::string AvatarPicture(const MyPlayer* player) {
+  return player && IsPlainAvatarId(player->avatar) ? "avatars/" + player->avatar + ".png" : FallbackAvatar;
+}
 
 // A missing picture or font has no size; it then keeps its natural scale rather than an infinite one.
 float ScaleTo(float length, float natural) { return natural > 0 ? length / natural : 1.0f; }
@@ -103,7 +110,7 @@ float MyGame::DrawBoard(eng::Node* parent, MyGame* game, const eng::Rect& area, 
         if (it != TileTypes.end()) kind = &it->second;
       }
       const bool bonus = showBonus && kind;
-      if (bonus) AddPicture(node, "gfx/tile_outline.png", cell, &kind->color);
+      if (bonus) AddPicture(node, TileOutline, cell, &kind->color);
 
       sq->tile = AddPicture(node, MySquare::TilePicture(SquareNormal), cell, nullptr);
       s = sq->tile->getScale();
@@ -130,8 +137,8 @@ float MyGame::DrawBoard(eng::Node* parent, MyGame* game, const eng::Rect& area, 
         node->addChild(v);
       }
       if (bonus) {
-        AddPicture(node, "gfx/tile_bonus_color.png", cell, &kind->color);
-        AddPicture(node, "gfx/tile_bonus_outline.png", cell, nullptr);
+        AddPicture(node, TileBonusColour, cell, &kind->color);
+        AddPicture(node, TileBonusOutline, cell, nullptr);
         eng::Label* name = eng::Label::create(kind->name, DefaultFont);
         name->setPosition(BonusNameX * cell, BonusNameY * cell);
         name->setScale(BonusNameScale * cell);
@@ -154,7 +161,7 @@ eng::Node* MyGame::DrawAvatar(eng::Node* parent, const eng::Vec2& position, MyPl
   if (parent) parent->addChild(layer);
   const bool plain = player && IsPlainAvatarId(player->avatar);
   if (player && !plain) eng::log("game avatar id refused for player %d", player->id);
-  eng::Sprite* picture = eng::Sprite::create(plain ? "avatars/" + player->avatar + ".png" : FallbackAvatar);
+  eng::Sprite* picture = eng::Sprite::create(AvatarPicture(player));
   if (!picture->getTexture()) picture->setTexture(FallbackAvatar);
   picture->setScale(ScaleTo(size, picture->getContentSize().width));
   layer->addChild(picture);
@@ -176,6 +183,22 @@ void MyGame::DrawLevel(eng::Node* node, const eng::Vec2& point, MyPlayer* player
   label->setPosition(point.x + size * 0.01f, point.y - size * 0.01f);
   label->setScale(size * 0.003f);
   node->addChild(label);
+}
+
+std::vector<std::string> MyGame::PlayerAssets(const MyPlayer* player) {
+  std::vector<std::string> files = {AvatarPicture(player), BadgeFont};
+  if (player) files.push_back(GetStarPath(player->level));
+  return files;
+}
+
+std::vector<std::string> MyGame::BoardAssets() {
+  return {MySquare::TilePicture(SquareNormal),
+          TileOutline,
+          TileBonusColour,
+          TileBonusOutline,
+          LetterFont,
+          ValueFont,
+          DefaultFont};
 }
 
 std::string MyGame::GetStarPath(int level) { return MyLevel::BandOf(level).starPath; }

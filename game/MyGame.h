@@ -132,6 +132,9 @@ class MyGame {
   static void DrawLevel(eng::Node* node, const eng::Vec2& point, MyPlayer* player, float size);
   static std::string GetStarPath(int level);
   static MyColor GetLevelColor(int level);
+  // The pictures and fonts DrawAvatar (with its badge) and DrawBoard use, for loading them ahead.
+  static std::vector<std::string> PlayerAssets(const MyPlayer* player);
+  static std::vector<std::string> BoardAssets();
 
   // --- helpers for records
   static int ReadDecimal(const std::string& field);  // a number of a message, read as atoi reads it

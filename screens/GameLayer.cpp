@@ -37,6 +37,21 @@ constexpr uint8_t HintDimOpacity = 220, TutorialShadeOpacity = 200, PauseShadeOp
 const char* const Observed[] = {"socket_msg", "hint_balance_changed", "purchased_extra_time", "failed_purchase",
                                 "onResume"};
 
+// The pictures the screen shows from its first frame (Assets loads them ahead).
+const char* const ScoreCirclePicture = "gfx/circle_red.png";
+const char* const PlayerPanelPicture = "gfx/bg_player.png";
+const char* const PrizePicture = "gfx/prize.png";
+const char* const ClockPicture = "gfx/clock.png";
+const char* const ToolPicture = "gfx/button.png";
+const char* const PausePicture = "gfx/btn_pause.png";
+const char* const SpinPicture = "gfx/btn_spin.png";
+const char* const HintToolPicture = "gfx/button_wide.png";
+const char* const TutorialPicture = "gfx/bg_tutorial.png";
+const char* const SkipPicture = "gfx/skip.png";
+const char* const WordLeftPicture = "gfx/bg_word_l.png";
+const char* const WordRightPicture = "gfx/bg_word_r.png";
+const char* const WordMiddlePicture = "gfx/bg_word_c.png";
+
 eng::Color3B ToColor(MyColor c) { return eng::Color3B(c.r, c.g, c.b); }
 float RandomFraction() { return float(lrand48()) / 2147483648.0f; }
 float RandomAngle(float a) { return (RandomFraction() * 2 - 1) * a; }
@@ -44,6 +59,32 @@ float RandomAngle(float a) { return (RandomFraction() * 2 - 1) * a; }
 }  // namespace
 
 // --- building
+
+std::string GameLayer::BackgroundPicture(const std::string& roomId) { return "rooms/" + roomId + "_bg.jpg"; }
+
+std::vector<std::string> GameLayer::Assets(MyGame* game) {
+  std::vector<std::string> files;
+  if (!game) return files;
+  files = {BackgroundPicture(game->roomId),
+           PlayerPanelPicture,
+           PrizePicture,
+           ClockPicture,
+           ToolPicture,
+           PausePicture,
+           SpinPicture,
+           HintToolPicture,
+           ScoreCirclePicture,
+           WordLeftPicture,
+           WordRightPicture,
+           WordMiddlePicture,
+           Ui::GetFont(""),
+           Ui::GetFont("Obelix")};
+  if (game->isTutorial) files.insert(files.end(), {TutorialPicture, SkipPicture});
+  for (int i = 0; i < 2; i++)
+    for (std::string& f : MyGame::PlayerAssets(game->GetPlayerI(i))) files.push_back(std::move(f));
+  for (std::string& f : MyGame::BoardAssets()) files.push_back(std::move(f));
+  return files;
+}
 
 eng::Scene* GameLayer::scene() {
   eng::Scene* s = eng::Scene::create();
@@ -81,7 +122,7 @@ bool GameLayer::Build() {
 
   auto it = MyRooms.find(game->roomId);
   room = it != MyRooms.end() ? it->second : game->room;
-  eng::Sprite* bg = eng::Sprite::create("rooms/" + game->roomId + "_bg.jpg");
+  eng::Sprite* bg = eng::Sprite::create(BackgroundPicture(game->roomId));
   if (bg->getTexture()) {
     eng::Size bs = bg->getContentSize();
     bg->setScale(std::max(Width / bs.width, Height / bs.height));
@@ -106,7 +147,7 @@ bool GameLayer::Build() {
   addChild(wordLayer, 11);
   wordLabel =
       Ui::AddText(wordLayer, "", "", eng::Vec2(5 * u, 0), 1.2f * u, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, 1);
-  scoreCircle = Ui::AddSpriteWidth(wordLayer, "gfx/circle_red.png", eng::Vec2(0, 0.4f * wordBarHeight), 120 * u,
+  scoreCircle = Ui::AddSpriteWidth(wordLayer, ScoreCirclePicture, eng::Vec2(0, 0.4f * wordBarHeight), 120 * u,
                                    eng::Vec2(0.5f, 0.5f), 1);
   scoreCircle->setVisible(false);
   wordScoreLabel = Ui::AddText(wordLayer, "", "", scoreCircle->getPosition(), 0.62f * u, eng::Vec2(0.5f, 0.5f),
@@ -159,7 +200,7 @@ void GameLayer::BuildPanels() {
   for (int i = 0; i < 2; i++) {
     MyPlayer* p = game->GetPlayerI(i);
     const float x = i == 0 ? m : Width - m - pw;
-    eng::Sprite* panel = eng::Sprite::create("gfx/bg_player.png");
+    eng::Sprite* panel = eng::Sprite::create(PlayerPanelPicture);
     eng::Size ps = panel->getContentSize();
     if (ps.width > 0) panel->setScale(pw / ps.width, 450 * u / ps.height);
     panel->setPosition(At(x + pw / 2, panelTop + 225 * u));
@@ -181,13 +222,13 @@ void GameLayer::BuildPanels() {
     addChild(name, 4);
   }
   const int fee = room ? room->entryFee : 0;
-  Ui::AddSpriteWidth(this, "gfx/prize.png", At(Width / 2, panelTop), 320 * u, eng::Vec2(0.5f, 1), 3);
+  Ui::AddSpriteWidth(this, PrizePicture, At(Width / 2, panelTop), 320 * u, eng::Vec2(0.5f, 1), 3);
   Ui::AddText(this, VexelUtil::FormatNumber(2 * fee, true), "", At(Width / 2, panelTop + 270 * u), 0.5f * u,
               eng::Vec2(0.5f, 0.5f), PrizeColor, 4);
   clockNode = eng::Node::create();
   clockNode->setPosition(At(Width / 2, panelTop + 400 * u));
   addChild(clockNode, 4);
-  clockIcon = Ui::AddSpriteWidth(clockNode, "gfx/clock.png", eng::Vec2(-149 * u, 0), 80 * u, eng::Vec2(0, 0.5f), 0);
+  clockIcon = Ui::AddSpriteWidth(clockNode, ClockPicture, eng::Vec2(-149 * u, 0), 80 * u, eng::Vec2(0, 0.5f), 0);
   clockLabel = Ui::AddText(clockNode, VexelUtil::GetTimeMinsSecs(std::floor(game->GetTimeRemaining())), "",
                            eng::Vec2(-35 * u, 0), 0.78f * u, eng::Vec2(0, 0.5f), eng::Color3B::White, 1);
 }
@@ -199,13 +240,13 @@ void GameLayer::BuildTools() {
   addChild(toolRow, 5);
   float x = 110 * u + b / 2;
   eng::Vec2 p = At(x, toolY);
-  eng::Sprite* pause = Ui::AddSpriteWidth(toolRow, "gfx/button.png", p, b, eng::Vec2(0.5f, 0.5f), tint, 0);
-  Ui::AddSpriteWidth(toolRow, "gfx/btn_pause.png", p, b, eng::Vec2(0.5f, 0.5f), 1);
+  eng::Sprite* pause = Ui::AddSpriteWidth(toolRow, ToolPicture, p, b, eng::Vec2(0.5f, 0.5f), tint, 0);
+  Ui::AddSpriteWidth(toolRow, PausePicture, p, b, eng::Vec2(0.5f, 0.5f), 1);
   toolItems.push_back(MyScrollItem(KindPause, Ui::GetRect(pause)));
   x += b / 2 + 80 * u + b / 2;
   p = At(x, toolY);
-  spinButton = Ui::AddSpriteWidth(toolRow, "gfx/button.png", p, b, eng::Vec2(0.5f, 0.5f), tint, 0);
-  eng::Sprite* spinIcon = Ui::AddSpriteWidth(toolRow, "gfx/btn_spin.png", p, b, eng::Vec2(0.5f, 0.5f), 1);
+  spinButton = Ui::AddSpriteWidth(toolRow, ToolPicture, p, b, eng::Vec2(0.5f, 0.5f), tint, 0);
+  eng::Sprite* spinIcon = Ui::AddSpriteWidth(toolRow, SpinPicture, p, b, eng::Vec2(0.5f, 0.5f), 1);
   toolItems.push_back(MyScrollItem(KindSpin, Ui::GetRect(spinButton)));
   // Boards whose row and column counts differ cannot turn by quarters: their spin tool is greyed.
   if (!CanRotate()) {
@@ -217,7 +258,7 @@ void GameLayer::BuildTools() {
   hintButton->setPosition(At(x, toolY));
   toolRow->addChild(hintButton);
   eng::Sprite* wide =
-      Ui::AddSpriteWidth(hintButton, "gfx/button_wide.png", eng::Vec2(), 3 * b, eng::Vec2(0.5f, 0.5f), tint, 0);
+      Ui::AddSpriteWidth(hintButton, HintToolPicture, eng::Vec2(), 3 * b, eng::Vec2(0.5f, 0.5f), tint, 0);
   hintLabel = Ui::AddText(hintButton, "", "", eng::Vec2(), 0.5f * u, eng::Vec2(0.5f, 0.5f), eng::Color3B::White, 1);
   eng::Size ws(wide->getContentSize().width * wide->getScaleX(), wide->getContentSize().height * wide->getScaleY());
   toolItems.push_back(MyScrollItem(KindHint, eng::Rect(x - ws.width / 2, toolY - ws.height / 2, ws.width, ws.height)));
@@ -230,12 +271,12 @@ void GameLayer::BuildTutorial() {
   addChild(tutorialLayer, 12);
   tutorialShade = Ui::AddRect(tutorialLayer, eng::Rect(0, 0, Width, Height), eng::Color3B::Black, 0);
   tutorialShade->setOpacity(TutorialShadeOpacity);
-  tutorialBg = Ui::AddSpriteWidth(tutorialLayer, "gfx/bg_tutorial.png", eng::Vec2(Width / 2, 0.8f * Height), Width,
+  tutorialBg = Ui::AddSpriteWidth(tutorialLayer, TutorialPicture, eng::Vec2(Width / 2, 0.8f * Height), Width,
                                   eng::Vec2(0.5f, 0.5f), 1);
   tutorialText = Ui::AddText(tutorialLayer, "placeholder", "", eng::Vec2(Width / 2, 0.8f * Height), Width - 400 * u,
                              0.75f * u, eng::Vec2(0.5f, 0.5f), eng::TextAlignment::Center, eng::Color3B::White, 2);
-  skipButton = Ui::AddSpriteWidth(this, "gfx/skip.png", eng::Vec2(Width - 200 * u, 100 * u), 300 * u,
-                                  eng::Vec2(0.5f, 0.5f), 100);
+  skipButton =
+      Ui::AddSpriteWidth(this, SkipPicture, eng::Vec2(Width - 200 * u, 100 * u), 300 * u, eng::Vec2(0.5f, 0.5f), 100);
   skipButton->setOpacity(100);
   skipRect = Ui::GetRect(skipButton);
 }
@@ -717,9 +758,9 @@ void GameLayer::SetUpBgWord() {
   const float u = MyScale;
   const float w = wordLabel->getContentSize().width * wordLabel->getScale() + 160 * u;
   if (!bgWordL) {
-    bgWordL = Ui::AddSpriteHeight(wordLayer, "gfx/bg_word_l.png", eng::Vec2(), wordBarHeight, eng::Vec2(0, 0.5f), 0);
-    bgWordR = Ui::AddSpriteHeight(wordLayer, "gfx/bg_word_r.png", eng::Vec2(), wordBarHeight, eng::Vec2(1, 0.5f), 0);
-    bgWordC = eng::Sprite::create("gfx/bg_word_c.png");
+    bgWordL = Ui::AddSpriteHeight(wordLayer, WordLeftPicture, eng::Vec2(), wordBarHeight, eng::Vec2(0, 0.5f), 0);
+    bgWordR = Ui::AddSpriteHeight(wordLayer, WordRightPicture, eng::Vec2(), wordBarHeight, eng::Vec2(1, 0.5f), 0);
+    bgWordC = eng::Sprite::create(WordMiddlePicture);
     bgWordC->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
     if (bgWordC->getContentSize().height > 0) bgWordC->setScaleY(wordBarHeight / bgWordC->getContentSize().height);
     wordLayer->addChild(bgWordC, 0);

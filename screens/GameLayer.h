@@ -30,6 +30,9 @@ class GameLayer : public eng::Layer, public eng::TouchReceiver, public eng::Keyp
  public:
   static eng::Scene* scene();
   static GameLayer* create();
+  // The pictures and fonts the screen of a game draws from its first frame, for loading them ahead.
+  static std::vector<std::string> Assets(MyGame* game);
+  static std::string BackgroundPicture(const std::string& roomId);
   ~GameLayer() override;
   const char* kindName() const override { return "GameLayer"; }
 

@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Preload.h"
 #include "engine/Texture.h"
 #include "frame/DeviceMetrics.h"
 #include "frame/PlayerIdentity.h"
@@ -191,6 +192,10 @@ void RoomLayer::ShowRooms() {
   commonBar->baseLayer->runAction(eng::Sequence::create(
       {eng::DelayTime::create(0.37f), eng::EaseOut::create(eng::MoveTo::create(0.07f, eng::Vec2(0, 0)), 1.5f)}));
   updateRooms(0);
+  // The waiting panel's pictures load while the player looks at the rooms, so that the frame after
+  // the tap on a room neither decodes nor waits for them.
+  const MyPlayer local(-1, MyPlayerName, XPLevel, MyAvatar);
+  eng::Preload::Add(WaitingPanel::Assets(&local));
 }
 
 // Panels are built only near the screen, so the lobby opens without decoding ten room pictures.
@@ -513,6 +518,8 @@ void RoomLayer::SocketMsgResult(eng::Ref* payload) {
     if (!game) return;
     MyGame::SetCurrent(game);
     matched = game;
+    // The game screen's pictures load during the wait for the opponent and the start delay.
+    eng::Preload::Add(GameLayer::Assets(game));
     UpdatePlayersJoined();
     RestartTips();
     return;
@@ -527,6 +534,7 @@ void RoomLayer::SocketMsgResult(eng::Ref* payload) {
     if (!GameCurrent || !busy || !roomEntered || started) return;
     if (!GameCurrent->HandleOJoin(m.substr(std::strlen(LobbyMessages::OStart)))) return;
     started = true;
+    eng::Preload::Add(GameLayer::Assets(GameCurrent));  // with the opponent's avatar now
     UpdatePlayersJoined();
     if (panel.vs) {
       panel.vs->setVisible(true);

@@ -14,6 +14,13 @@
 #include "rules/RoomCatalog.h"
 #include "screens/RoomLayer.h"
 
+namespace {
+const char* const FramePicture = "gfx/box.png";
+const char* const BoxPicture = "gfx/player_box.png";
+const char* const EmptyBoxPicture = "gfx/player_unknown.png";
+const char* const VsPicture = "gfx/vs.png";
+}  // namespace
+
 MyPanelLayout MyPanelLayout::For(float width, float height, float u, float prizesHeight) {
   MyPanelLayout l;
   const bool tall = height / width >= WaitingPanel::TallRatio;
@@ -43,6 +50,17 @@ std::string WaitingPanel::TipText(int counter, const MyGame* game, MyTipPool& po
   return VexelUtil::DirectText("tip_" + std::to_string(pool.Take()));
 }
 
+std::vector<std::string> WaitingPanel::Assets(const MyPlayer* local) {
+  std::vector<std::string> files = {FramePicture, BoxPicture, EmptyBoxPicture, VsPicture, Ui::GetFont("")};
+  for (std::string& f : MyGame::PlayerAssets(local)) files.push_back(std::move(f));
+  return files;
+}
+
+std::string WaitingPanel::FeeText(int entryFee, bool waiting) {
+  std::string text = "Entry fee: " + VexelUtil::FormatNumber(entryFee, true);
+  return waiting ? text + ".  Waiting for Player..." : text;
+}
+
 // --- RoomLayer: the waiting panel
 
 void RoomLayer::ShowRoomExpand() {
@@ -62,9 +80,7 @@ void RoomLayer::ShowRoomExpand() {
   roomsLayer->runAction(
       eng::EaseOut::create(eng::MoveTo::create(WaitingPanel::CentreSeconds, eng::Vec2(-(p->x - Width / 2), 0)), 1.5f));
 
-  if (p->feeLabel)
-    p->feeLabel->setString("Entry fee: " + VexelUtil::FormatNumber(p->room->entryFee, true) +
-                           ".  Waiting for Player...");
+  if (p->feeLabel) p->feeLabel->setString(WaitingPanel::FeeText(p->room->entryFee, true));
 
   // The prizes picture's height as the panel shows it.
   float prizesH = 0;
@@ -111,23 +127,23 @@ void RoomLayer::ShowRoomExpand() {
   panel.boxesLayer->runAction(eng::Sequence::create(
       {eng::DelayTime::create(WaitingPanel::BoxesDelay), elastic(eng::MoveTo::create(t, eng::Vec2(0, 0)))}));
 
-  eng::Sprite* frame = Ui::AddSprite(panel.boxesLayer, "gfx/box.png", at(Width / 2, l.rowY), 1, eng::Vec2(0.5f, 0.5f),
+  eng::Sprite* frame = Ui::AddSprite(panel.boxesLayer, FramePicture, at(Width / 2, l.rowY), 1, eng::Vec2(0.5f, 0.5f),
                                      eng::Color3B::White, 0);
   panel.boxes.clear();
   float boxH = 0;
   for (int i = 0; i < 2; i++) {
     const eng::Vec2 c = at(l.BoxCentreX(i), l.rowY);
-    eng::Sprite* box = Ui::AddSpriteWidth(panel.boxesLayer, "gfx/player_box.png", c, l.box, eng::Vec2(0.5f, 0.5f), 0);
+    eng::Sprite* box = Ui::AddSpriteWidth(panel.boxesLayer, BoxPicture, c, l.box, eng::Vec2(0.5f, 0.5f), 0);
     boxH = box->getContentSize().height * box->getScaleY();
     MyPlayerBox b;
-    b.placeholder = Ui::AddSpriteWidth(panel.boxesLayer, "gfx/player_unknown.png", c, l.box, eng::Vec2(0.5f, 0.5f), 0);
+    b.placeholder = Ui::AddSpriteWidth(panel.boxesLayer, EmptyBoxPicture, c, l.box, eng::Vec2(0.5f, 0.5f), 0);
     b.rect = Ui::GetRect(box);
     panel.boxes.push_back(b);
   }
   eng::Size fs = frame->getContentSize();
   if (fs.width > 0 && fs.height > 0)
     frame->setScale((Width - 2 * l.margin) * 1.03f / fs.width, 1.05f * boxH / fs.height);
-  panel.vs = Ui::AddSpriteWidth(panel.boxesLayer, "gfx/vs.png", at(Width / 2, l.rowY - 0.1f * l.box), 0.37f * l.box,
+  panel.vs = Ui::AddSpriteWidth(panel.boxesLayer, VsPicture, at(Width / 2, l.rowY - 0.1f * l.box), 0.37f * l.box,
                                 eng::Vec2(0.5f, 0.5f), 1);
   panel.vs->setVisible(false);
 }
@@ -153,6 +169,11 @@ void RoomLayer::AddPlayer(MyPlayer* player) {
   // A long name keeps inside its box.
   Ui::FormatNodeMaxWidth(name, 0.56f * u, 0.9f * b);
   free->filled = true;
+  // Both boxes filled: nobody is waited for any more, and the line says only what the room costs.
+  const bool waiting =
+      std::any_of(panel.boxes.begin(), panel.boxes.end(), [](const MyPlayerBox& x) { return !x.filled; });
+  if (!waiting && roomEntered && roomEntered->feeLabel)
+    roomEntered->feeLabel->setString(WaitingPanel::FeeText(roomEntered->room->entryFee, false));
 }
 
 void RoomLayer::UpdatePlayersJoined() {

@@ -16,6 +16,7 @@ class Sprite;
 class Label;
 }  // namespace eng
 class MyGame;
+class MyPlayer;
 
 // One player box.
 class MyPlayerBox {
@@ -56,6 +57,10 @@ struct WaitingPanel {
   // The tip text for the counter: the game's facts at 1 and 3 (a game that is not the tutorial's),
   // else a general tip from the pool.
   static std::string TipText(int counter, const MyGame* game, MyTipPool& pool);
+  // The pictures and fonts the panel shows as it opens, with the local player in the first box.
+  static std::vector<std::string> Assets(const MyPlayer* local);
+  // The fee line: "Waiting for Player..." follows it only while a box is still empty.
+  static std::string FeeText(int entryFee, bool waiting);
 
   eng::Node* boxesLayer = nullptr;
   std::vector<MyPlayerBox> boxes;

@@ -2,11 +2,13 @@
 // entrance, the panel sizes, the start room, lazy panels, dragging, fling and snap, taps and their
 // slop, entering a room with and without the coins, the matchmaking messages, the waiting panel's
 // boxes and tips, the hourly free coins, the hints count-up and the back key. Also the guest
-// identity made at the first launch, and the message forms and layout rules on their own.
+// identity made at the first launch, and the message forms and layout rules on their own. And the
+// pictures loaded ahead: what the waiting panel and the game screen draw is in their lists.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "engine/Preload.h"
 #include "frame/PlayerIdentity.h"
 #include "frame/SceneFactory.h"
 #include "host/HostCallbacks.h"
@@ -649,6 +651,72 @@ TEST_F(ScreenLobby, ResumeAsksForTheRatingWhenDue) {
   VexelUtil::OnResume();
   EXPECT_TRUE(lobby->commonBar->GetDialog()->IsShowing());
   EXPECT_EQ(DialogCurrent, DialogRateApp);
+}
+
+TEST_F(ScreenLobby, TheFeeLineStopsWaitingOnceBothBoxesAreFilled) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;
+  };
+  for (const Case& c : {Case{"joined", {"o_join:1_7`5`Bob`12`m11"}}, Case{"started", {"o_start:1_7`5`Bob`12`m11"}}}) {
+    SCOPED_TRACE(c.name);
+    Scenes.clear();
+    Open();
+    EnterLondon();
+    Msg(LondonGame);
+    EXPECT_EQ(lobby->rooms[0].feeLabel->getString(), "Entry fee: 50.  Waiting for Player...");
+    for (const std::string& m : c.messages) Msg(m);
+    EXPECT_EQ(FilledBoxes(), 2);
+    EXPECT_EQ(lobby->rooms[0].feeLabel->getString(), "Entry fee: 50");
+  }
+}
+
+// Every picture and font under a node, hidden ones too (they show later without a decode of their own).
+void Assets(eng::Node* node, const eng::Node* skip, std::set<std::string>* out) {
+  if (node == skip) return;
+  if (auto* s = dynamic_cast<eng::Sprite*>(node); s && s->getTexture()) out->insert(s->getFileName());
+  if (auto* l = dynamic_cast<eng::Label*>(node); l && l->hasFont()) out->insert(l->getFntFile());
+  for (eng::Node* c : node->getChildren()) Assets(c, skip, out);
+}
+
+TEST_F(ScreenLobby, TheWaitingPanelAndTheGameScreenDrawOnlyWhatWasLoadedAhead) {
+  MyAvatar = "f8";
+  std::vector<std::string> unreadable;  // pictures and fonts that failed to load
+  eng::setLogHook([&](const std::string& line) {
+    if (line.rfind("texture:", 0) == 0 || line.rfind("font:", 0) == 0) unreadable.push_back(line);
+  });
+  Open();
+  // The panel's pictures are queued as the rooms show, and loaded in the lobby's frames.
+  EXPECT_EQ(eng::Preload::Pending(), 0u);
+  const MyPlayer local(-1, MyPlayerName, XPLevel, MyAvatar);
+  const std::vector<std::string> panelList = WaitingPanel::Assets(&local);
+  for (const std::string& f : panelList) {
+    SCOPED_TRACE(f);
+    if (f.size() > 4 && f.compare(f.size() - 4, 4, ".fnt") == 0) continue;
+    EXPECT_NE(eng::TextureCache::getInstance()->getTextureForKey(f), nullptr);
+  }
+  EnterLondon();
+  std::set<std::string> drawn;
+  Assets(lobby->panel.boxesLayer, nullptr, &drawn);
+  for (const std::string& f : drawn) {
+    EXPECT_TRUE(std::count(panelList.begin(), panelList.end(), f)) << f << " is drawn but not loaded ahead";
+  }
+
+  Msg(LondonGame);
+  Msg("o_start:1_7`5`Bob`12`m11");
+  const std::vector<std::string> gameList = GameLayer::Assets(GameCurrent);
+  Seconds(2.1);
+  ASSERT_EQ(History().back(), "SceneGame");
+  eng::Scene* s = eng::Director::getInstance()->getRunningScene();
+  auto* game = dynamic_cast<GameLayer*>(s->getChildren()[0]);
+  ASSERT_NE(game, nullptr);
+  drawn.clear();
+  Assets(game, game->commonBar, &drawn);  // the bar is every screen's, loaded with the lobby
+  for (const std::string& f : drawn) {
+    EXPECT_TRUE(std::count(gameList.begin(), gameList.end(), f)) << f << " is drawn but not loaded ahead";
+  }
+  eng::setLogHook(nullptr);
+  for (const std::string& line : unreadable) ADD_FAILURE() << line;  // every listed file exists
 }
 
 }  // namespace
