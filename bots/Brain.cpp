@@ -1,0 +1,96 @@
+#include "bots/Brain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bots/Tiers.h"
+
+namespace {
+
+// Drawn by hand from the generator's raw output, so a seed gives the same plan with any standard library.
+double Uniform(std::mt19937_64& rng) { return double(rng() >> 11) * 0x1.0p-53; }
+
+double Normal(std::mt19937_64& rng) {
+  double u = 1.0 - Uniform(rng);  // (0, 1]
+  double v = Uniform(rng);
+  return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
+}
+
+struct Candidate {
+  double key;
+  int word;
+};
+
+}  // namespace
+
+int BotBrain::ClampLevel(long long claimed) {
+  return int(std::clamp<long long>(claimed, MyBotLimits::MinLevel, MyBotLimits::MaxLevel));
+}
+
+// A person at a level knows the common tiers and a fading share of the rarer ones. Of the words they know,
+// the common ones come to mind first, short ones are seen sooner than long ones at a low level, and a
+// strong player goes for length and points. Every figure of that runs with the level (MyBotStyle), so the
+// share of the board a bot takes grows smoothly with it.
+std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long long level, double playSeconds,
+                                      const MyBotFloor& floor, std::mt19937_64& rng) {
+  using S = MyBotStyle;
+  const double x = double(ClampLevel(level) - MyBotLimits::MinLevel) / (MyBotLimits::MaxLevel - MyBotLimits::MinLevel);
+  auto mix = [x](double low, double high) { return low + (high - low) * x; };
+  // Times run harmonically, so the pace (plays per second) grows evenly with the level.
+  auto mixTime = [x](double low, double high) { return 1.0 / (1.0 / low + (1.0 / high - 1.0 / low) * x); };
+
+  const double reach = mix(S::ReachLow, S::ReachHigh);
+  const double commonPull = mix(S::CommonPullLow, S::CommonPullHigh);
+  const double seeLong = mix(S::SeeLongLow, S::SeeLongHigh);
+  const double takeThree = mix(S::TakeThreeLow, S::TakeThreeHigh);
+  const double takeFour = mix(S::TakeFourLow, S::TakeFourHigh);
+  const double pointsPull = mix(S::PointsPullLow, S::PointsPullHigh);
+  std::vector<Candidate> found;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const MyBotWord& w = words[i];
+    if (w.letters < MyBotLimits::MinLetters || w.letters > MyBotLimits::MaxLetters) continue;
+    int tier = BotTiers::IndexOf(w.tier);
+    if (tier < 0) tier = MyBotLimits::TierCount;
+    // Known or not: beyond the cutoff a person of this level does not know the word at all.
+    if (tier > reach + S::ReachCutoff) continue;
+    if (Uniform(rng) >= 1.0 / (1.0 + std::exp((tier - reach) / S::ReachWidth))) continue;
+    // When it comes to mind: a waiting time drawn at a rate that is higher for a commoner word, one easier
+    // to see and one worth more to a player who goes for points.
+    int longer = w.letters - MyBotLimits::MinLetters;
+    double rate = std::exp(-commonPull * tier) * std::pow(seeLong, longer) *
+                  (w.letters == 3   ? takeThree
+                   : w.letters == 4 ? takeFour
+                                    : 1.0) *
+                  std::pow(double(std::max(1, w.score)), pointsPull);
+    found.push_back({-std::log(1.0 - Uniform(rng)) / rate, int(i)});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+
+  // Each play: a thinking pause (lognormal, longer for a longer word), now and then a stall, then the
+  // tracing, a time per letter that grows faster past five letters. The floor and the cap are met with a
+  // margin, so a late tick on one play cannot bring the next under the floor.
+  const double think = mixTime(S::ThinkLow, S::ThinkHigh);
+  const double trace = mixTime(S::TraceLow, S::TraceHigh);
+  const double stallChance = mix(S::StallChanceLow, S::StallChanceHigh);
+  const size_t cap =
+      floor.playsPerSecond > 0 ? std::max<size_t>(1, size_t(floor.playsPerSecond * floor.windowSeconds)) : 0;
+  std::vector<MyBotPlay> plan;
+  double t = mixTime(S::FirstLookLow, S::FirstLookHigh) * std::exp(S::ThinkSpread * Normal(rng));
+  for (const Candidate& c : found) {
+    int n = words[size_t(c.word)].letters;
+    int longer = std::max(0, n - MyBotLimits::MinLetters);
+    double pause = think * std::exp(S::ThinkSpread * Normal(rng)) * (1.0 + S::ThinkPerLetter * longer);
+    if (Uniform(rng) < stallChance) pause += S::StallMin + (S::StallMax - S::StallMin) * Uniform(rng);
+    double tracing = trace * n + S::TraceLongExtra * std::pow(std::max(0, n - 5), 2);
+    double at = t + pause + tracing;
+    double last = plan.empty() ? 0.0 : plan.back().at;
+    double gap = floor.minGap ? floor.minGap(n) : 0.0;
+    at = std::max(at, last + gap + MyBotLimits::FloorMarginSeconds);
+    if (cap && plan.size() >= cap)
+      at = std::max(at, plan[plan.size() - cap].at + floor.windowSeconds + MyBotLimits::FloorMarginSeconds);
+    if (at > playSeconds - MyBotLimits::EndMarginSeconds) break;
+    plan.push_back({at, c.word});
+    t = at;
+  }
+  return plan;
+}
