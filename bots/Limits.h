@@ -25,20 +25,20 @@ struct MyBotLimits {
 struct MyBotStyle {
   // Knowledge: the tier index (0 = tier 10 ... 8 = rarest) up to which a person knows about half the
   // words, how sharply knowing falls off beyond it, and the tier indexes past it never played at all.
-  static constexpr double ReachLow = 1.3, ReachHigh = 7.6;
+  static constexpr double ReachLow = 1.3, ReachHigh = 8.0;
   static constexpr double ReachWidth = 0.55;
   static constexpr double ReachCutoff = 1.5;
   // When a known word comes to mind: its rate falls by exp(-CommonPull) per tier, changes by SeeLong per
   // letter beyond three, is scaled by Take for 3- and 4-letter words, and grows as score^PointsPull.
-  static constexpr double CommonPullLow = 1.0, CommonPullHigh = 0.25;
-  static constexpr double SeeLongLow = 0.35, SeeLongHigh = 1.6;
-  static constexpr double TakeThreeLow = 1.0, TakeThreeHigh = 0.15;
-  static constexpr double TakeFourLow = 1.0, TakeFourHigh = 0.45;
-  static constexpr double PointsPullLow = 0.0, PointsPullHigh = 1.0;
+  static constexpr double CommonPullLow = 1.0, CommonPullHigh = 0.2;
+  static constexpr double SeeLongLow = 0.35, SeeLongHigh = 2.0;
+  static constexpr double TakeThreeLow = 1.0, TakeThreeHigh = 0.12;
+  static constexpr double TakeFourLow = 1.0, TakeFourHigh = 0.4;
+  static constexpr double PointsPullLow = 0.0, PointsPullHigh = 1.4;
   // Pace: the first look at the board, the thinking pause before each word (median, lognormal spread),
   // which grows with the word's length, and the tracing time per letter.
   static constexpr double FirstLookLow = 3.5, FirstLookHigh = 1.5;
-  static constexpr double ThinkLow = 3.0, ThinkHigh = 0.6;
+  static constexpr double ThinkLow = 3.0, ThinkHigh = 0.5;
   static constexpr double ThinkSpread = 0.45;
   static constexpr double ThinkPerLetter = 0.12;  // share of the pause added per letter beyond three
   static constexpr double TraceLow = 0.30, TraceHigh = 0.14;
