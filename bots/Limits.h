@@ -20,8 +20,9 @@ struct MyBotLimits {
   static constexpr double EndMarginSeconds = 0.3;
 };
 
-// How a person of a level finds and traces words. Each figure runs linearly from level 1 (`...Low`) to
-// level 100 (`...High`).
+// How a person of a level finds and traces words. Each figure runs from level 1 (`...Low`) to level 100
+// (`...High`): linearly, but the times (first look, pause, tracing) harmonically, so that the pace
+// (plays per second) grows evenly with the level.
 struct MyBotStyle {
   // Knowledge: the tier index (0 = tier 10 ... 8 = rarest) up to which a person knows about half the
   // words, how sharply knowing falls off beyond it, and the tier indexes past it never played at all.
