@@ -5,6 +5,23 @@
 
 #include "bots/Limits.h"
 
+namespace {
+
+// Calls `take` with each line of `bytes` (without its '\n'); stops early when it returns false.
+template <class Take>
+bool EachLine(std::string_view bytes, Take take) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (!take(bytes.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string BotTiers::Normalise(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.size() < size_t(MyBotLimits::MinLetters) || line.size() > size_t(MyBotLimits::MaxLetters)) return "";
@@ -19,16 +36,13 @@ std::string BotTiers::Normalise(std::string_view line) {
 }
 
 void BotTiers::AddList(MyTierTable& table, int tier, std::string_view bytes) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string word = Normalise(bytes.substr(at, end - at));
-    at = end + 1;
-    if (word.empty()) continue;
+  EachLine(bytes, [&](std::string_view line) {
+    std::string word = Normalise(line);
+    if (word.empty()) return true;
     auto [it, added] = table.tiers.emplace(std::move(word), uint8_t(tier));
     if (!added && tier < it->second) it->second = uint8_t(tier);
-  }
+    return true;
+  });
 }
 
 std::string BotTiers::Write(const MyTierTable& table) {
@@ -54,13 +68,8 @@ std::string BotTiers::Write(const MyTierTable& table) {
 bool BotTiers::Read(std::string_view text, MyTierTable& table) {
   table.tiers.clear();
   int tier = -1;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) continue;
+  bool good = EachLine(text, [&](std::string_view line) {
+    if (line.empty()) return true;
     if (line[0] == '=') {
       int n = 0;
       bool digits = line.size() > 1 && line.size() <= 4;
@@ -69,20 +78,15 @@ bool BotTiers::Read(std::string_view text, MyTierTable& table) {
         n = n * 10 + (c - '0');
       }
       tier = digits ? n : -1;
-      if (IndexOf(tier) < 0 || tier == MyBotLimits::Rarest) {
-        table.tiers.clear();
-        return false;
-      }
-      continue;
+      return IndexOf(tier) >= 0 && tier != MyBotLimits::Rarest;
     }
     std::string word = Normalise(line);
-    if (tier < 0 || word != line) {
-      table.tiers.clear();
-      return false;
-    }
+    if (tier < 0 || word != line) return false;
     table.tiers.emplace(std::move(word), uint8_t(tier));
-  }
-  return true;
+    return true;
+  });
+  if (!good) table.tiers.clear();
+  return good;
 }
 
 int BotTiers::Of(const MyTierTable& table, std::string_view word) {
