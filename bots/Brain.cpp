@@ -16,8 +16,11 @@ double Normal(std::mt19937_64& rng) {
   return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
 }
 
+// A word the bot knows: when it comes to mind, how long it takes to play, and where it goes in the order.
 struct Candidate {
-  double key;
+  double comes;
+  double takes;
+  double order;
   int word;
 };
 
@@ -29,8 +32,9 @@ int BotBrain::ClampLevel(long long claimed) {
 
 // A person at a level knows the common tiers and a fading share of the rarer ones. Of the words they know,
 // the common ones come to mind first, short ones are seen sooner than long ones at a low level, and a
-// strong player goes for length and points. Every figure of that runs with the level (MyBotStyle), so the
-// share of the board a bot takes grows smoothly with it.
+// strong player goes for length and points: that race decides which words a game is long enough for.
+// Those are then played the way people play what they have found, commonest and shortest first. Every
+// figure runs with the level (MyBotStyle), so the share of the board a bot takes grows smoothly with it.
 std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long long level, double playSeconds,
                                       const MyBotFloor& floor, std::mt19937_64& rng) {
   using S = MyBotStyle;
@@ -45,7 +49,11 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
   const double takeThree = mix(S::TakeThreeLow, S::TakeThreeHigh);
   const double takeFour = mix(S::TakeFourLow, S::TakeFourHigh);
   const double pointsPull = mix(S::PointsPullLow, S::PointsPullHigh);
-  std::vector<Candidate> found;
+  // The pause with its least part runs harmonically, so that the least part does not skew the pace.
+  const double think = mixTime(S::LeastPause + S::ThinkLow, S::LeastPause + S::ThinkHigh) - S::LeastPause;
+  const double trace = mixTime(S::TraceLow, S::TraceHigh);
+  const double stallChance = mix(S::StallChanceLow, S::StallChanceHigh);
+  std::vector<Candidate> known;
   for (size_t i = 0; i < words.size(); ++i) {
     const MyBotWord& w = words[i];
     if (w.letters < MyBotLimits::MinLetters || w.letters > MyBotLimits::MaxLetters) continue;
@@ -54,6 +62,8 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
     // Known or not: beyond the cutoff a person of this level does not know the word at all.
     if (tier > reach + S::ReachCutoff) continue;
     if (Uniform(rng) >= 1.0 / (1.0 + std::exp((tier - reach) / S::ReachWidth))) continue;
+    Candidate c;
+    c.word = int(i);
     // When it comes to mind: a waiting time drawn at a rate that is higher for a commoner word, one easier
     // to see and one worth more to a player who goes for points.
     int longer = w.letters - MyBotLimits::MinLetters;
@@ -62,33 +72,40 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
                    : w.letters == 4 ? takeFour
                                     : 1.0) *
                   std::pow(double(std::max(1, w.score)), pointsPull);
-    found.push_back({-std::log(1.0 - Uniform(rng)) / rate, int(i)});
+    c.comes = -std::log(1.0 - Uniform(rng)) / rate;
+    // What playing it takes: the least pause anyone needs, a thinking pause (lognormal, longer for a
+    // longer word), now and then a stall, and the tracing, a time per letter that grows faster past five.
+    c.takes = S::LeastPause + think * std::exp(S::ThinkSpread * Normal(rng)) * (1.0 + S::ThinkPerLetter * longer) +
+              trace * w.letters + S::TraceLongExtra * std::pow(std::max(0, w.letters - 5), 2);
+    if (Uniform(rng) < stallChance) c.takes += S::StallMin + (S::StallMax - S::StallMin) * Uniform(rng);
+    c.order = tier + S::OrderLength * longer + S::OrderNoise * Normal(rng);
+    known.push_back(c);
   }
-  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+  std::stable_sort(known.begin(), known.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.comes < b.comes; });
 
-  // Each play: a thinking pause (lognormal, longer for a longer word), now and then a stall, then the
-  // tracing, a time per letter that grows faster past five letters. The floor and the cap are met with a
-  // margin, so a late tick on one play cannot bring the next under the floor.
-  const double think = mixTime(S::ThinkLow, S::ThinkHigh);
-  const double trace = mixTime(S::TraceLow, S::TraceHigh);
-  const double stallChance = mix(S::StallChanceLow, S::StallChanceHigh);
+  // The words the game is long enough for, in the order they come to mind, then in the order played.
+  double t = mixTime(S::FirstLookLow, S::FirstLookHigh) * std::exp(S::ThinkSpread * Normal(rng));
+  const double end = playSeconds - MyBotLimits::EndMarginSeconds;
+  size_t fits = 0;
+  for (double at = t; fits < known.size() && at + known[fits].takes <= end; ++fits) at += known[fits].takes;
+  known.resize(fits);
+  std::stable_sort(known.begin(), known.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+
+  // The floor and the cap are met with a margin, so a late tick on one play cannot bring the next under
+  // the floor; a play they push past the end is dropped.
   const size_t cap =
       floor.playsPerSecond > 0 ? std::max<size_t>(1, size_t(floor.playsPerSecond * floor.windowSeconds)) : 0;
   std::vector<MyBotPlay> plan;
-  double t = mixTime(S::FirstLookLow, S::FirstLookHigh) * std::exp(S::ThinkSpread * Normal(rng));
-  for (const Candidate& c : found) {
+  for (const Candidate& c : known) {
     int n = words[size_t(c.word)].letters;
-    int longer = std::max(0, n - MyBotLimits::MinLetters);
-    double pause = think * std::exp(S::ThinkSpread * Normal(rng)) * (1.0 + S::ThinkPerLetter * longer);
-    if (Uniform(rng) < stallChance) pause += S::StallMin + (S::StallMax - S::StallMin) * Uniform(rng);
-    double tracing = trace * n + S::TraceLongExtra * std::pow(std::max(0, n - 5), 2);
-    double at = t + pause + tracing;
+    double at = t + c.takes;
     double last = plan.empty() ? 0.0 : plan.back().at;
-    double gap = floor.minGap ? floor.minGap(n) : 0.0;
-    at = std::max(at, last + gap + MyBotLimits::FloorMarginSeconds);
+    if (floor.minGap) at = std::max(at, last + floor.minGap(n) + MyBotLimits::FloorMarginSeconds);
     if (cap && plan.size() >= cap)
       at = std::max(at, plan[plan.size() - cap].at + floor.windowSeconds + MyBotLimits::FloorMarginSeconds);
-    if (at > playSeconds - MyBotLimits::EndMarginSeconds) break;
+    if (at > end) break;
     plan.push_back({at, c.word});
     t = at;
   }

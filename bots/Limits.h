@@ -36,13 +36,17 @@ struct MyBotStyle {
   static constexpr double TakeThreeLow = 1.0, TakeThreeHigh = 0.12;
   static constexpr double TakeFourLow = 1.0, TakeFourHigh = 0.4;
   static constexpr double PointsPullLow = 0.0, PointsPullHigh = 1.4;
-  // Pace: the first look at the board, the thinking pause before each word (median, lognormal spread),
-  // which grows with the word's length, and the tracing time per letter.
+  // Order of play, once found: by tier, this much later per letter beyond three, with this much noise.
+  static constexpr double OrderLength = 0.5;
+  static constexpr double OrderNoise = 0.8;
+  // Pace: the first look at the board; before each word the least pause anyone needs plus a thinking
+  // pause (median, lognormal spread) that grows with the word's length; the tracing time per letter.
   static constexpr double FirstLookLow = 3.5, FirstLookHigh = 1.5;
-  static constexpr double ThinkLow = 3.0, ThinkHigh = 0.5;
+  static constexpr double ThinkLow = 2.4, ThinkHigh = 0.1;
+  static constexpr double LeastPause = 0.7;
   static constexpr double ThinkSpread = 0.45;
   static constexpr double ThinkPerLetter = 0.12;  // share of the pause added per letter beyond three
-  static constexpr double TraceLow = 0.30, TraceHigh = 0.14;
+  static constexpr double TraceLow = 0.30, TraceHigh = 0.13;
   static constexpr double TraceLongExtra = 0.04;  // seconds per letter beyond five, squared growth
   // The occasional longer pause (stuck, distracted): its chance per word and its length range.
   static constexpr double StallChanceLow = 0.12, StallChanceHigh = 0.05;
