@@ -19,7 +19,8 @@ double Normal(std::mt19937_64& rng) {
 // A word the bot knows: when it comes to mind, how long it takes to play, and where it goes in the order.
 struct Candidate {
   double comes;
-  double takes;
+  double takes;  // pause and tracing
+  double traces;
   double order;
   int word;
 };
@@ -75,8 +76,9 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
     c.comes = -std::log(1.0 - Uniform(rng)) / rate;
     // What playing it takes: the least pause anyone needs, a thinking pause (lognormal, longer for a
     // longer word), now and then a stall, and the tracing, a time per letter that grows faster past five.
-    c.takes = S::LeastPause + think * std::exp(S::ThinkSpread * Normal(rng)) * (1.0 + S::ThinkPerLetter * longer) +
-              trace * w.letters + S::TraceLongExtra * std::pow(std::max(0, w.letters - 5), 2);
+    c.traces = trace * w.letters + S::TraceLongExtra * std::pow(std::max(0, w.letters - 5), 2);
+    c.takes =
+        S::LeastPause + think * std::exp(S::ThinkSpread * Normal(rng)) * (1.0 + S::ThinkPerLetter * longer) + c.traces;
     if (Uniform(rng) < stallChance) c.takes += S::StallMin + (S::StallMax - S::StallMin) * Uniform(rng);
     c.order = tier + S::OrderLength * longer + S::OrderNoise * Normal(rng);
     known.push_back(c);
@@ -84,11 +86,17 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
   std::stable_sort(known.begin(), known.end(),
                    [](const Candidate& a, const Candidate& b) { return a.comes < b.comes; });
 
-  // The words the game is long enough for, in the order they come to mind, then in the order played.
-  double t = mixTime(S::FirstLookLow, S::FirstLookHigh) * std::exp(S::ThinkSpread * Normal(rng));
+  // The words the game is long enough for, in the order they come to mind, then in the order played. The
+  // first word is the one seen in the first look at the board, which takes the place of its pause: a
+  // person always has a first word within a few seconds, even in a short game.
+  const double look = std::min(S::FirstLookMost,
+                               mixTime(S::FirstLookLow, S::FirstLookHigh) * std::exp(S::FirstLookSpread * Normal(rng)));
   const double end = playSeconds - MyBotLimits::EndMarginSeconds;
   size_t fits = 0;
-  for (double at = t; fits < known.size() && at + known[fits].takes <= end; ++fits) at += known[fits].takes;
+  for (double at = look; fits < known.size(); ++fits) {
+    at += fits == 0 ? known[fits].traces : known[fits].takes;
+    if (at > end) break;
+  }
   known.resize(fits);
   std::stable_sort(known.begin(), known.end(),
                    [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
@@ -98,14 +106,15 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
   const size_t cap =
       floor.playsPerSecond > 0 ? std::max<size_t>(1, size_t(floor.playsPerSecond * floor.windowSeconds)) : 0;
   std::vector<MyBotPlay> plan;
+  double t = look;
   for (const Candidate& c : known) {
     int n = words[size_t(c.word)].letters;
-    double at = t + c.takes;
+    double at = t + (plan.empty() ? c.traces : c.takes);
     double last = plan.empty() ? 0.0 : plan.back().at;
     if (floor.minGap) at = std::max(at, last + floor.minGap(n) + MyBotLimits::FloorMarginSeconds);
     if (cap && plan.size() >= cap)
       at = std::max(at, plan[plan.size() - cap].at + floor.windowSeconds + MyBotLimits::FloorMarginSeconds);
-    if (at > end) break;
+    if (at > end) continue;  // a shorter word may still fit
     plan.push_back({at, c.word});
     t = at;
   }

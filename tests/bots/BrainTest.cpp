@@ -2,6 +2,7 @@
 // what a level chooses, the pace floor it never beats, and the levels it clamps claims to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -103,6 +104,22 @@ TEST(BotBrain, NoTwoPlaysAreCloserThanTheFloorForTheirLengthOrOverTheCap) {
           last = p.at;
         }
       }
+    }
+  }
+}
+
+TEST(BotBrain, AFirstWordComesWithinTheFirstLookAtEveryLevelEvenInAShortGame) {
+  for (int level : {1, 2, 50, 100}) {
+    for (int seed = 1; seed <= 200; ++seed) {
+      std::mt19937_64 rng(seed);
+      std::vector<MyBotPlay> plan = BotBrain::Plan(BoardWords(), level, 6, ServerFloor(), rng);
+      ASSERT_FALSE(plan.empty()) << "level " << level << " seed " << seed;
+      const MyBotWord& first = BoardWords()[size_t(plan[0].word)];
+      int past = std::max(0, first.letters - 5);
+      EXPECT_LE(plan[0].at, MyBotStyle::FirstLookMost + MyBotStyle::TraceLow * first.letters +
+                                MyBotStyle::TraceLongExtra * past * past)
+          << "level " << level << " seed " << seed;
+      EXPECT_LT(plan.back().at, 6 - MyBotLimits::EndMarginSeconds + 1e-9);
     }
   }
 }
