@@ -1,6 +1,7 @@
 // How strong the bots play by level: for every level 1..100, many simulated games on boards of the
 // server's own generator (a room of the catalog drawn per game) with the real dictionary, each planned by
-// the bots' brain under the people's pace floor. Per level band: games, the mean and spread of the share
+// the bots' brain under the server's pace floor for people and every play put through the server's pace
+// check. Per level band: games, the mean and spread of the share
 // of the board's points scored, plays per game, mean word length, and the share of plays in each
 // commonness tier; then the mean share at every tenth level, to show it grows smoothly.
 //
@@ -20,17 +21,15 @@
 #include "bots/Brain.h"
 #include "bots/Tiers.h"
 #include "server/Board.h"
+#include "server/Pace.h"
 #include "server/Rules.h"
 
 namespace {
 
-// The people's pace floor of the server's defaults, which a bot must never beat.
-MyBotFloor PeopleFloor() {
-  MyBotFloor f;
-  f.minGap = [](int letters) { return 0.12 + 0.03 * letters; };
-  f.playsPerSecond = 3;
-  f.windowSeconds = 5;
-  return f;
+// The server's pace floor for people at its defaults, which a bot must never beat.
+MyBotFloor PeopleFloor(const MyPaceLimits& limits) {
+  return {[limits](int letters) { return PlayPace::MinPlayGap(letters, limits); }, limits.playsPerSecond,
+          MyPaceLimits::CapWindowSeconds};
 }
 
 // The plan before the brain: shorter and lower-valued words first, a share of the board's words from
@@ -90,7 +89,8 @@ int main(int argc, char** argv) {
   }
   MySolver solver(dict, ServerRules::Scoring());
   const auto& rooms = ServerRules::Rooms();
-  const MyBotFloor floor = PeopleFloor();
+  const MyPaceLimits pace;
+  const MyBotFloor floor = PeopleFloor(pace);
   MyBand bands[] = {{1, 10, {}}, {11, 30, {}}, {31, 60, {}}, {61, 100, {}}};
   std::vector<double> byLevel(MyBotLimits::MaxLevel + 1, 0.0);
   std::vector<long> levelPlays(MyBotLimits::MaxLevel + 1, 0), levelLetters(MyBotLimits::MaxLevel + 1, 0);
@@ -114,11 +114,12 @@ int main(int argc, char** argv) {
       std::vector<MyBotPlay> plan = previous ? PreviousPlan(words, level, room.gameTime, rng)
                                              : BotBrain::Plan(seen, level, room.gameTime, floor, rng);
       long scored = 0;
-      double last = 0;
+      // Every play through the server's own pace check, as the hub applies it.
+      MyPaceState seat;
+      PlayPace::Begin(seat, 0);
       for (const MyBotPlay& p : plan) {
         const MyBotWord& w = seen[size_t(p.word)];
-        if (p.at - last < floor.minGap(w.letters)) floorBroken++;
-        last = p.at;
+        if (PlayPace::Take(seat, w.letters, p.at, pace)) floorBroken++;
         scored += w.score;
         band.plays++;
         band.letters += w.letters;
@@ -162,6 +163,6 @@ int main(int argc, char** argv) {
   printf("\n");
   printf("\nboards: %ld, %.0f words and %.0f points each on average", boards, double(boardWords) / double(boards),
          double(boardPoints) / double(boards));
-  printf("\nplays under the people's floor: %ld\n", floorBroken);
+  printf("\nplays the server's pace check refuses: %ld\n", floorBroken);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "bots/Brain.h"
 #include "bots/Tiers.h"
 #include "server/Board.h"
+#include "server/Pace.h"
 #include "server/Rules.h"
 
 namespace {
@@ -31,9 +32,13 @@ const std::vector<MyBotWord>& BoardWords() {
   return words;
 }
 
-MyBotFloor ServerFloor() {
-  return {[](int n) { return 0.12 + 0.03 * n; }, 3, 5};
+// The floor of the server's pace check for people, at the given limits.
+MyBotFloor FloorOf(const MyPaceLimits& limits) {
+  return {[limits](int n) { return PlayPace::MinPlayGap(n, limits); }, limits.playsPerSecond,
+          MyPaceLimits::CapWindowSeconds};
 }
+
+MyBotFloor ServerFloor() { return FloorOf(MyPaceLimits{}); }
 
 struct MyTally {
   long plays = 0, letters = 0, points = 0, rare = 0, common = 0;
@@ -77,9 +82,14 @@ TEST(BotBrain, ALowLevelPlaysCommonShortWordsAndAHighLevelRarerLongerOnesForMore
 }
 
 TEST(BotBrain, NoTwoPlaysAreCloserThanTheFloorForTheirLengthOrOverTheCap) {
-  // The server's floor, and one slower than any bot's own pace so that it binds at every level.
-  const MyBotFloor floors[] = {ServerFloor(), {[](int n) { return 0.9 + 0.25 * n; }, 0.4, 10}};
-  for (const MyBotFloor& floor : floors) {
+  // The server's defaults, and limits slower than any bot's own pace, so that the floor binds at every
+  // level and the cap (2 plays in 5 s) too.
+  MyPaceLimits slow;
+  slow.gapSeconds = 0.9;
+  slow.gapPerLetterSeconds = 0.25;
+  slow.playsPerSecond = 0.4;
+  for (const MyPaceLimits& limits : {MyPaceLimits{}, slow}) {
+    const MyBotFloor floor = FloorOf(limits);
     size_t cap = size_t(floor.playsPerSecond * floor.windowSeconds);
     for (int level : {1, 40, 100}) {
       for (int seed = 1; seed <= 40; ++seed) {
@@ -88,19 +98,23 @@ TEST(BotBrain, NoTwoPlaysAreCloserThanTheFloorForTheirLengthOrOverTheCap) {
         ASSERT_FALSE(plan.empty());
         std::set<int> seen;
         double last = 0;  // play opens at 0, and the floor holds from there
+        MyPaceState seat;
+        PlayPace::Begin(seat, 0);
         for (size_t k = 0; k < plan.size(); ++k) {
           const MyBotPlay& p = plan[k];
           ASSERT_GE(p.word, 0);
           ASSERT_LT(size_t(p.word), BoardWords().size());
+          const int letters = BoardWords()[size_t(p.word)].letters;
           EXPECT_TRUE(seen.insert(p.word).second) << "a word played twice";
           // The margin is ours: rounding may take a last bit off it, never anything off the floor.
-          EXPECT_GE(p.at - last,
-                    floor.minGap(BoardWords()[size_t(p.word)].letters) + MyBotLimits::FloorMarginSeconds - 1e-9)
+          EXPECT_GE(p.at - last, floor.minGap(letters) + MyBotLimits::FloorMarginSeconds - 1e-9)
               << "level " << level << " seed " << seed << " play " << k;
           EXPECT_LT(p.at, PlaySeconds);
           if (k >= cap) {
             EXPECT_GT(p.at - plan[k - cap].at, floor.windowSeconds) << "level " << level << " play " << k;
           }
+          // And the server's own check takes it, as it takes a person's play.
+          EXPECT_EQ(PlayPace::Take(seat, letters, p.at, limits), nullptr) << "level " << level << " play " << k;
           last = p.at;
         }
       }
