@@ -39,8 +39,9 @@ struct MyBotStyle {
   // Order of play, once found: by tier, this much later per letter beyond three, with this much noise.
   static constexpr double OrderLength = 0.5;
   static constexpr double OrderNoise = 0.8;
-  // Pace: the first look at the board, which finds the first word; before each word the least pause anyone needs plus a thinking
-  // pause (median, lognormal spread) that grows with the word's length; the tracing time per letter.
+  // Pace: the first look at the board (median, lognormal spread, most), which finds the first word;
+  // before each further word the least pause anyone needs plus a thinking pause (median, lognormal
+  // spread) that grows with the word's length; the tracing time per letter.
   static constexpr double FirstLookLow = 2.5, FirstLookHigh = 1.2;
   static constexpr double FirstLookSpread = 0.3;
   static constexpr double FirstLookMost = 4.0;  // a first word is always seen by then
