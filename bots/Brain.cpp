@@ -16,10 +16,11 @@ double Normal(std::mt19937_64& rng) {
   return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
 }
 
-// A word the bot knows: when it comes to mind, how long it takes to play, and where it goes in the order.
-struct Candidate {
+// A word the bot knows: when it comes to mind, how long it takes to play (pause and tracing, or the
+// tracing alone as the first word), and where it goes in the order of play.
+struct MyKnownWord {
   double comes;
-  double takes;  // pause and tracing
+  double takes;
   double traces;
   double order;
   int word;
@@ -54,7 +55,7 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
   const double think = mixTime(S::LeastPause + S::ThinkLow, S::LeastPause + S::ThinkHigh) - S::LeastPause;
   const double trace = mixTime(S::TraceLow, S::TraceHigh);
   const double stallChance = mix(S::StallChanceLow, S::StallChanceHigh);
-  std::vector<Candidate> known;
+  std::vector<MyKnownWord> known;
   for (size_t i = 0; i < words.size(); ++i) {
     const MyBotWord& w = words[i];
     if (w.letters < MyBotLimits::MinLetters || w.letters > MyBotLimits::MaxLetters) continue;
@@ -63,7 +64,7 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
     // Known or not: beyond the cutoff a person of this level does not know the word at all.
     if (tier > reach + S::ReachCutoff) continue;
     if (Uniform(rng) >= 1.0 / (1.0 + std::exp((tier - reach) / S::ReachWidth))) continue;
-    Candidate c;
+    MyKnownWord c;
     c.word = int(i);
     // When it comes to mind: a waiting time drawn at a rate that is higher for a commoner word, one easier
     // to see and one worth more to a player who goes for points.
@@ -84,7 +85,7 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
     known.push_back(c);
   }
   std::stable_sort(known.begin(), known.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.comes < b.comes; });
+                   [](const MyKnownWord& a, const MyKnownWord& b) { return a.comes < b.comes; });
 
   // The words the game is long enough for, in the order they come to mind, then in the order played. The
   // first word is the one seen in the first look at the board, which takes the place of its pause: a
@@ -99,7 +100,7 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
   }
   known.resize(fits);
   std::stable_sort(known.begin(), known.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+                   [](const MyKnownWord& a, const MyKnownWord& b) { return a.order < b.order; });
 
   // The floor and the cap are met with a margin, so a late tick on one play cannot bring the next under
   // the floor; a play they push past the end is dropped.
@@ -107,7 +108,7 @@ std::vector<MyBotPlay> BotBrain::Plan(const std::vector<MyBotWord>& words, long 
       floor.playsPerSecond > 0 ? std::max<size_t>(1, size_t(floor.playsPerSecond * floor.windowSeconds)) : 0;
   std::vector<MyBotPlay> plan;
   double t = look;
-  for (const Candidate& c : known) {
+  for (const MyKnownWord& c : known) {
     int n = words[size_t(c.word)].letters;
     double at = t + (plan.empty() ? c.traces : c.takes);
     double last = plan.empty() ? 0.0 : plan.back().at;
