@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bot_strength_bench: cannot load %s\n", GLYPH_DEFAULT_WORDS);
     return 1;
   }
-  if (BotTiers::Builtin().tiers.empty()) {
+  if (BotTiers::Builtin().count == 0) {
     fprintf(stderr, "bot_strength_bench: the tier table is empty\n");
     return 1;
   }

@@ -7,17 +7,16 @@
 
 namespace {
 
-// Calls `take` with each line of `bytes` (without its '\n'); stops early when it returns false.
+// Calls `take` with each line of `bytes`, without its '\n'.
 template <class Take>
-bool EachLine(std::string_view bytes, Take take) {
+void EachLine(std::string_view bytes, Take take) {
   size_t at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) end = bytes.size();
-    if (!take(bytes.substr(at, end - at))) return false;
+    take(bytes.substr(at, end - at));
     at = end + 1;
   }
-  return true;
 }
 
 }  // namespace
@@ -38,63 +37,59 @@ std::string BotTiers::Normalise(std::string_view line) {
 void BotTiers::AddList(MyTierTable& table, int tier, std::string_view bytes) {
   EachLine(bytes, [&](std::string_view line) {
     std::string word = Normalise(line);
-    if (word.empty()) return true;
+    if (word.empty()) return;
     auto [it, added] = table.tiers.emplace(std::move(word), uint8_t(tier));
     if (!added && tier < it->second) it->second = uint8_t(tier);
-    return true;
   });
 }
 
-std::string BotTiers::Write(const MyTierTable& table) {
-  std::vector<std::pair<int, std::string_view>> all;
-  all.reserve(table.tiers.size());
-  for (const auto& [word, tier] : table.tiers) all.emplace_back(tier, word);
+MyTierPack BotTiers::Pack(const MyTierTable& table) {
+  std::vector<std::pair<std::string_view, uint8_t>> all(table.tiers.begin(), table.tiers.end());
   std::sort(all.begin(), all.end());
-  std::string out;
-  int current = -1;
-  for (const auto& [tier, word] : all) {
-    if (tier != current) {
-      out += '=';
-      out += std::to_string(tier);
-      out += '\n';
-      current = tier;
-    }
-    out.append(word);
-    out += '\n';
+  MyTierPack pack;
+  for (const auto& [word, tier] : all) {
+    pack.starts.push_back(uint32_t(pack.text.size()));
+    pack.text.append(word);
+    pack.text += '\n';
+    pack.tiers.push_back(tier);
   }
-  return out;
+  pack.starts.push_back(uint32_t(pack.text.size()));
+  return pack;
 }
 
-bool BotTiers::Read(std::string_view text, MyTierTable& table) {
-  table.tiers.clear();
-  int tier = -1;
-  bool good = EachLine(text, [&](std::string_view line) {
-    if (line.empty()) return true;
-    if (line[0] == '=') {
-      int n = 0;
-      bool digits = line.size() > 1 && line.size() <= 4;
-      for (char c : line.substr(1)) {
-        if (c < '0' || c > '9') digits = false;
-        n = n * 10 + (c - '0');
-      }
-      tier = digits ? n : -1;
-      return IndexOf(tier) >= 0 && tier != MyBotLimits::Rarest;
-    }
-    std::string word = Normalise(line);
-    if (tier < 0 || word != line) return false;
-    table.tiers.emplace(std::move(word), uint8_t(tier));
-    return true;
-  });
-  if (!good) table.tiers.clear();
-  return good;
+MyTierView BotTiers::ViewOf(const MyTierPack& pack) {
+  return {pack.text.data(), pack.starts.data(), pack.tiers.data(), pack.tiers.size()};
 }
 
-int BotTiers::Of(const MyTierTable& table, std::string_view word) {
+namespace {
+
+std::string LowerCase(std::string_view word) {
   std::string key(word);
   for (char& c : key)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  auto it = table.tiers.find(key);
+  return key;
+}
+
+}  // namespace
+
+int BotTiers::Of(const MyTierTable& table, std::string_view word) {
+  auto it = table.tiers.find(LowerCase(word));
   return it == table.tiers.end() ? MyBotLimits::Rarest : it->second;
+}
+
+int BotTiers::Of(const MyTierView& view, std::string_view word) {
+  const std::string key = LowerCase(word);
+  size_t lo = 0, hi = view.count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    std::string_view at(view.text + view.starts[mid], view.starts[mid + 1] - view.starts[mid] - 1);
+    if (at == key) return view.tiers[mid];
+    if (at < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return MyBotLimits::Rarest;
 }
 
 int BotTiers::IndexOf(int tier) {

@@ -1,5 +1,5 @@
-// The commonness tiers: built from graded lists taken as bytes, written and read back in the compact
-// form, and the table the build made from the system's lists.
+// The commonness tiers: built from graded lists taken as bytes, packed and searched, and the table the
+// build made from the system's lists.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,26 +36,25 @@ TEST(BotTiers, ListsGiveEachWordItsSmallestTierAndDropWhatTheGameCannotHold) {
   EXPECT_EQ(t.tiers.size(), 6u);
 }
 
-TEST(BotTiers, CompactTextReadsBackAndDamagedTextIsRefused) {
+TEST(BotTiers, APackedTableFindsEveryWordAndNothingElse) {
   MyTierTable t;
-  BotTiers::AddList(t, 20, "raid\nzebra\n");
-  BotTiers::AddList(t, 10, "tea\n");
-  BotTiers::AddList(t, 70, "ais\n");
-  std::string text = BotTiers::Write(t);
-  EXPECT_EQ(text, "=10\ntea\n=20\nraid\nzebra\n=70\nais\n");
-  MyTierTable back;
-  ASSERT_TRUE(BotTiers::Read(text, back));
-  EXPECT_EQ(back.tiers, t.tiers);
-
-  const char* damaged[] = {"tea\n=10\n", "=15\ntea\n",  "=1x\ntea\n",
-                           "=\ntea\n",   "=10\nTea\n",  "=10\nte'a\n",
-                           "=10\nab\n",  "=100\nani\n", "=10\ntea\n=9999\nais\n"};
-  for (const char* d : damaged) {
-    MyTierTable bad;
-    bad.tiers["left"] = 10;
-    EXPECT_FALSE(BotTiers::Read(d, bad)) << d;
-    EXPECT_TRUE(bad.tiers.empty()) << d;
+  BotTiers::AddList(t, 20, "raid\nzebra\nraids\nrai\n");
+  BotTiers::AddList(t, 10, "tea\naah\n");
+  BotTiers::AddList(t, 70, "ais\nzzz\n");
+  MyTierPack pack = BotTiers::Pack(t);
+  EXPECT_EQ(pack.text, "aah\nais\nrai\nraid\nraids\ntea\nzebra\nzzz\n");
+  MyTierView view = BotTiers::ViewOf(pack);
+  ASSERT_EQ(view.count, t.tiers.size());
+  for (const auto& [word, tier] : t.tiers) {
+    EXPECT_EQ(BotTiers::Of(view, word), tier) << word;
+    std::string upper = word;
+    for (char& c : upper) c = char(c - 'a' + 'A');
+    EXPECT_EQ(BotTiers::Of(view, upper), tier) << upper;
   }
+  // Before the first, after the last, between two, a prefix and an extension of a word: all rarest.
+  for (const char* miss : {"aa", "aaa", "zzzz", "raic", "rais", "raidss", "te", "teas", "", "r"})
+    EXPECT_EQ(BotTiers::Of(view, miss), MyBotLimits::Rarest) << miss;
+  EXPECT_EQ(BotTiers::Of(BotTiers::ViewOf(BotTiers::Pack(MyTierTable{})), "tea"), MyBotLimits::Rarest);
 }
 
 TEST(BotTiers, TheBuiltTableGradesTheSystemListsAndLeavesOtherDictionaryWordsRarest) {
@@ -72,7 +71,13 @@ TEST(BotTiers, TheBuiltTableGradesTheSystemListsAndLeavesOtherDictionaryWordsRar
   EXPECT_TRUE(found);
   // Every tier is present and holds plenty: a list the build missed would leave one thin or empty.
   int perTier[MyBotLimits::TierCount] = {};
-  for (const auto& [word, tier] : BotTiers::Builtin().tiers) perTier[BotTiers::IndexOf(tier)]++;
+  const MyTierView& built = BotTiers::Builtin();
+  for (size_t i = 0; i < built.count; ++i) {
+    int index = BotTiers::IndexOf(built.tiers[i]);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, MyBotLimits::TierCount);
+    perTier[index]++;
+  }
   for (int i = 0; i < MyBotLimits::TierCount; ++i) EXPECT_GT(perTier[i], 1000) << MyBotLimits::Tiers[i];
 }
 
