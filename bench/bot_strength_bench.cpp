@@ -10,6 +10,7 @@
 // --previous measures the plan the server made before the brain (reproduced below) instead. Other
 // arguments (a benchmark filter from ./dev bench) are ignored.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   std::vector<double> byLevel(MyBotLimits::MaxLevel + 1, 0.0);
   std::vector<long> levelPlays(MyBotLimits::MaxLevel + 1, 0), levelLetters(MyBotLimits::MaxLevel + 1, 0);
   long floorBroken = 0, boards = 0, boardWords = 0, boardPoints = 0;
+  double planSeconds = 0;  // the planning alone, as the hub does it when a bot game starts
   std::mt19937_64 rng(seed);
   for (int level = MyBotLimits::MinLevel; level <= MyBotLimits::MaxLevel; ++level) {
     MyBand& band = *std::find_if(std::begin(bands), std::end(bands), [&](const MyBand& b) { return level <= b.high; });
@@ -111,8 +113,10 @@ int main(int argc, char** argv) {
       boards++;
       boardWords += long(words.size());
       boardPoints += total;
+      auto planStart = std::chrono::steady_clock::now();
       std::vector<MyBotPlay> plan = previous ? PreviousPlan(words, level, room.gameTime, rng)
                                              : BotBrain::Plan(seen, level, room.gameTime, floor, rng);
+      planSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count();
       long scored = 0;
       // Every play through the server's own pace check, as the hub applies it.
       MyPaceState seat;
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
   printf("\n");
   printf("\nboards: %ld, %.0f words and %.0f points each on average", boards, double(boardWords) / double(boards),
          double(boardPoints) / double(boards));
-  printf("\nplays the server's pace check refuses: %ld\n", floorBroken);
+  printf("\nplays the server's pace check refuses: %ld\nplanning: %.1f us per game\n", floorBroken,
+         1e6 * planSeconds / double(boards));
   return 0;
 }
