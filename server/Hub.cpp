@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bots/Brain.h"
+#include "bots/Tiers.h"
 #include "server/Limits.h"
 #include "server/Log.h"
 #include "server/Pace.h"
@@ -371,7 +373,7 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
     seat.player.id = s + 1;
   }
   if (!b) {
-    PlanBot(*g, g->rng, 1, a.player.level);
+    PlanBot(*g, g->rng, 1, g->seats[1].player.level);
     botsStarted++;
     botGames++;
   }
@@ -399,29 +401,18 @@ void MyHub::StartGame(size_t room, Client& a, Client* b, double now) {
             g->seats[0].player.name.c_str(), (unsigned long long)a.id, g->seats[1].player.name.c_str(),
             b ? "person" : "bot", g->words.size());
 }
-// A bot finds a share of the words that grows with its opponent's level, shorter and commoner words
-// (lower letter values) first, one every few seconds, until the game time is over.
+// A bot plays as a person of its own level would (bots/Brain.h): which words, in which order, when; never
+// faster than the pace a person is held to, and through the same checks as a person's plays.
 void MyHub::PlanBot(Game& g, std::mt19937_64& rng, int seat, int level) {
-  const MyScoring& sc = ServerRules::Scoring();
-  std::vector<std::pair<int, int>> order;  // (difficulty, word index)
-  for (size_t i = 0; i < g.words.size(); ++i) {
-    int rare = 0;
-    for (char ch : g.words[i].word) rare += sc.letterValue[ch - 'A'];
-    int difficulty = int(g.words[i].word.size()) * 100 + rare * 4 + int(rng() % 40);
-    order.emplace_back(difficulty, int(i));
-  }
-  std::sort(order.begin(), order.end());
-  double share = 0.10 + 0.40 * double(std::clamp(level, 1, 100) - 1) / 99.0;
-  size_t count = std::min(order.size(), size_t(std::max(3.0, std::round(share * double(order.size())))));
-  double playTime = g.playEnd - g.start - MyGameTimes::StartDelay;
-  double gap = std::clamp(playTime / double(count + 1), 2.0, 8.0);
-  std::uniform_real_distribution<double> jitter(0.6, 1.4);
-  double t = g.start + MyGameTimes::StartDelay + 1.5 + gap * jitter(rng);
-  Seat& s = g.seats[seat];
-  for (size_t k = 0; k < count && t < g.playEnd; ++k) {
-    s.plan.emplace_back(t, order[k].second);
-    t += gap * jitter(rng);
-  }
+  std::vector<MyBotWord> words;
+  words.reserve(g.words.size());
+  for (const MySolvedWord& w : g.words) words.push_back({int(w.word.size()), w.score, BotTiers::Of(w.word)});
+  const MyPaceLimits& pace = options.pace;
+  MyBotFloor floor{[&pace](int letters) { return PlayPace::MinPlayGap(letters, pace); }, pace.playsPerSecond,
+                   MyPaceLimits::CapWindowSeconds};
+  double opens = g.start + MyGameTimes::StartDelay;
+  for (const MyBotPlay& p : BotBrain::Plan(words, level, g.playEnd - opens, floor, rng))
+    g.seats[seat].plan.emplace_back(opens + p.at, p.word);
 }
 
 void MyHub::HandlePlay(Client& c, const std::vector<std::string_view>& f, double now) {

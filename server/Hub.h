@@ -130,7 +130,8 @@ class MyHub {
   // Past the game time: who leads, and so each seat's last moment for a play (under the game's lock).
   void FixLeader(Game& g, double now);
   double LateWindow() const;
-  void PlanBot(Game& g, std::mt19937_64& rng, int seat, int opponentLevel);
+  // The bot's plays of the game, planned at its start for the bot's own level (bots/).
+  void PlanBot(Game& g, std::mt19937_64& rng, int seat, int level);
   void Unqueue(Client& c);
   void RejectJoin(Client& c, const char* reason);
   void SendScores(Game& g);

@@ -43,10 +43,12 @@ ALLOWED_UP = {
 
 # --- the folders outside the core that the check reads, and the folders each may include from.
 OUTSIDE = {
-    # The server shares the rules with the core, and links the cluster layer.
-    "server": ("server", "rules", "cluster"),
+    # The server shares the rules with the core, links the cluster layer and plans its bots with bots/.
+    "server": ("server", "rules", "cluster", "bots"),
     # The Redis layer the server nodes share: the rules at most, never the server or the core.
     "cluster": ("cluster", "rules"),
+    # The bots' brain and tiers: the rules at most, never the server that links them or the core.
+    "bots": ("bots", "rules"),
 }
 
 # --- headers generated into the build tree, included by their bare name.
