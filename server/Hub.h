@@ -64,6 +64,8 @@ struct MyMetrics {
   std::atomic<long> overloadSeconds{0};  // whole seconds spent overloaded
   std::atomic<long> loopLagMicros{0};    // the transport's last measured lateness
   std::atomic<long> busyPermille{0};     // how busy the io threads were over the last window, in 1/1000
+  std::atomic<long> gameBudget{0};       // games the threads can carry (MyOverloadWatch); 0: no limit
+  std::atomic<long> gamesInPlay{0};      // set by the hub's tick: games past their start delay, in their time
 };
 
 struct MyHubOptions {
@@ -164,5 +166,5 @@ class MyHub {
   static constexpr int MaxReasons = 16;
   std::atomic<long> playsRejected[MaxReasons] = {}, joinsRejected[MaxReasons] = {}, messagesRejected[MaxReasons] = {};
   std::atomic<long> playsAccepted{0}, playsAhead{0}, rejoins{0}, rejoinsRefused{0}, gamesStarted{0}, gamesEnded{0},
-      botsStarted{0}, botGames{0}, joinsShed{0}, joinsMended{0};
+      botsStarted{0}, botGames{0}, joinsShed{0}, budgetShed{0}, joinsMended{0};
 };

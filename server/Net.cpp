@@ -584,7 +584,7 @@ void GlyphServer::Impl::Tick() {
     MyMetrics& m = hub->Metrics();
     m.loopLagMicros = long(lateMs * 1000);
     double t = Now();
-    if (watch->Tick(t, lateMs, ThreadsCpuSeconds())) {
+    if (watch->Tick(t, lateMs, ThreadsCpuSeconds(), m.gamesInPlay)) {
       if (watch->isOverloaded)
         ServerLog("overloaded (%s: timers %.0f ms late, threads %.0f%% busy); new joins are refused", watch->why,
                   lateMs, watch->busy * 100);
@@ -594,6 +594,7 @@ void GlyphServer::Impl::Tick() {
     m.isOverloaded = watch->isOverloaded;
     m.overloadSeconds = watch->overloadSeconds;
     m.busyPermille = long(watch->busy * 1000);
+    m.gameBudget = watch->gameBudget;
     // A tick that is far behind starts again from now rather than firing a burst to catch up.
     if (now - tickDue > Span(1)) tickDue = now;
     hub->Tick(t);
@@ -711,7 +712,8 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.tickDue = std::chrono::steady_clock::now();
   s.Tick();
   for (size_t i = 0; i <= s.more.size(); ++i) s.keepRunning.push_back(net::make_work_guard(s.Context(i)));
-  s.watch.emplace(options.limits.overloadLagMs, options.limits.overloadBusy, int(s.more.size()) + 1);
+  s.watch.emplace(options.limits.overloadLagMs, options.limits.overloadBusy, int(s.more.size()) + 1,
+                  options.limits.admitBusy);
   for (size_t i = 0; i <= s.more.size(); ++i) {
     s.threads.emplace_back([&s, i] { s.Context(i).run(); });
     clockid_t c;

@@ -579,9 +579,10 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
   close(out[0]);
   close(err[0]);
   EXPECT_NE(log.find("game 2_1 start"), std::string::npos) << log;
-  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max > 256)
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max > 256) {
     EXPECT_NE(log.find("open-file limit: soft " + std::to_string(lim.rlim_max) + " (was 256)"), std::string::npos)
         << log;
+  }
   EXPECT_EQ(log.find(SessionB), std::string::npos) << "the session secret reached the log";
   EXPECT_EQ(log.find(std::string(16, 'b')), std::string::npos);
 }
