@@ -15,7 +15,7 @@ struct MyServerLimits {
                                     //   slow reader, and is dropped unless the server itself is running late
   size_t sendQueueMax = 4096;       // --send-queue-max: frames queued that close a connection in any case
   int overloadLagMs = 200;          // --overload-lag-ms: timers this late mean the server is overloaded
-  double admitBusy = 0.7;           // --admit-busy: new games are admitted while the games in play would keep
+  double admitBusy = 0.5;           // --admit-busy: new games are admitted while the games in play would keep
                                     //   the threads at most this busy (0: no such budget)
   double overloadBusy = 0.9;        // --overload-busy: threads this busy (CPU over wall time) mean it too
   int acceptBackoffMs = 250;        // --accept-backoff-ms: pause before accepting again after a failed accept
