@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "bots/Brain.h"
 #include "bots/Tiers.h"
@@ -588,7 +589,21 @@ void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, doub
   }
 }
 
+double MyHub::NextBotDue() {
+  double due = std::numeric_limits<double>::infinity();
+  if (options.botWait < 0) return due;
+  std::lock_guard<std::mutex> lock(queueMutex);
+  for (auto& q : queues)
+    if (!q.empty()) due = std::min(due, q.front()->queuedAt + options.botWait);
+  return due;
+}
+
 void MyHub::Tick(double now) {
+  SeatDueBots(now);
+  TickGames(now);
+}
+
+void MyHub::SeatDueBots(double now) {
   if (options.botWait >= 0) {
     std::vector<std::pair<size_t, ClientPtr>> due;
     {
@@ -606,6 +621,9 @@ void MyHub::Tick(double now) {
       StartGame(room, *c, nullptr, now);
     }
   }
+}
+
+void MyHub::TickGames(double now) {
   std::vector<GamePtr> all;
   {
     std::lock_guard<std::mutex> lock(gamesMutex);

@@ -91,6 +91,11 @@ class MyHub {
   void Disconnect(uint64_t client, double now);
   // Bot seats for players who waited long enough, bot plays, game ends.
   void Tick(double now);
+  // Only the bot seats of Tick; the transport calls it at the moment NextBotDue names, so a bot takes its
+  // seat on time instead of on the next tick.
+  void SeatDueBots(double now);
+  // When the longest-waiting player of any room is due a bot; +infinity when nobody waits or bots are off.
+  double NextBotDue();
   // Closes every connection's link (shutdown).
   void CloseAll();
   // Forgets every connection and its link, once the transport has stopped (its links must not outlive it).
@@ -117,6 +122,8 @@ class MyHub {
   // queue first, so it cannot be pairing itself. A client's tie to a game is checked against the game
   // (ended, seat still its own), so ending a game or losing a seat never needs the client's lock.
   ClientPtr Find(uint64_t id);
+  // The part of Tick after the bot seats: bot plays, leaders, game ends.
+  void TickGames(double now);
   void HandleJoin(const ClientPtr& c, const std::vector<std::string_view>& f, double now);
   void HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now);
   void HandlePlay(Client& c, const std::vector<std::string_view>& f, double now);

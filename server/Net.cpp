@@ -105,6 +105,7 @@ struct GlyphServer::Impl {
   tcp::acceptor acceptor{ioc};
   net::steady_timer acceptPause{ioc};
   net::steady_timer tick{ioc};
+  net::steady_timer botTimer{ioc};  // a bot's seat due before the next tick
   std::vector<std::thread> threads;
   size_t nextContext = 0;
   net::io_context& Context(size_t i) { return i == 0 ? ioc : *more[i - 1]; }
@@ -599,6 +600,15 @@ void GlyphServer::Impl::Tick() {
     if (now - tickDue > Span(1)) tickDue = now;
     hub->Tick(t);
     DropLateJoiners(t);
+    // A player due a bot before the next tick gets it at that moment (plus a microsecond, so the clock
+    // has surely reached it), not up to a tick late.
+    double due = hub->NextBotDue();
+    if (due < t + MyGameTimes::TickSeconds) {
+      botTimer.expires_after(Span(std::max(0.0, due - t) + 1e-6));
+      botTimer.async_wait([this](beast::error_code e) {
+        if (!e && !stopping) hub->SeatDueBots(Now());
+      });
+    }
     Tick();
   });
 }
@@ -746,7 +756,10 @@ void GlyphServer::Shutdown() {
     s.acceptor.close(ec);
     s.acceptPause.cancel();
   });
-  net::post(s.tick.get_executor(), [&s] { s.tick.cancel(); });
+  net::post(s.tick.get_executor(), [&s] {
+    s.tick.cancel();
+    s.botTimer.cancel();
+  });
   s.hub->CloseAll();
   // Give the close handshakes a moment, then stop whatever is left.
   for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i)

@@ -2,6 +2,7 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -465,6 +466,34 @@ TEST_F(HubTest, JoinsThatCanBeMendedAreTakenMended) {
     mended += c.wantName != c.name || std::to_string(c.wantLevel) != c.level || c.wantAvatar != c.avatar;
   }
   EXPECT_EQ(MetricValue(hub->MetricsText(), "glyph_joins_mended_total"), mended);
+}
+
+// The transport seats a bot at the moment the hub names, not on its next tick: the longest wait of any
+// room decides it, and nothing is due while nobody waits or bots are off.
+TEST_F(HubTest, ABotIsDueAtTheEndOfTheLongestWait) {
+  const double never = std::numeric_limits<double>::infinity();
+  for (double botWait : {6.0, -1.0}) {
+    hub = std::make_unique<MyHub>(BuiltDictionary(), Options(botWait));
+    EXPECT_EQ(hub->NextBotDue(), never);
+    Player a, b;
+    Connect(a, SessionA);
+    Connect(b, SessionB);
+    hub->Message(a.id, Wire::JoinRoom("2", "anna", 50, "f8", 1250, 4), now);
+    hub->Message(b.id, Wire::JoinRoom("3", "bo", 50, "f8", 1250, 4), now + 1);
+    if (botWait < 0) {
+      EXPECT_EQ(hub->NextBotDue(), never);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(hub->NextBotDue(), now + 6);
+    hub->SeatDueBots(now + 5.999);
+    EXPECT_EQ(hub->GameCount(), 0u);
+    hub->SeatDueBots(now + 6);
+    EXPECT_EQ(hub->GameCount(), 1u);
+    EXPECT_DOUBLE_EQ(hub->NextBotDue(), now + 7);  // b's wait is next
+    hub->SeatDueBots(now + 7);
+    EXPECT_EQ(hub->GameCount(), 2u);
+    EXPECT_EQ(hub->NextBotDue(), never);
+  }
 }
 
 TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
