@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "bots/Brain.h"
 #include "bots/Tiers.h"
@@ -260,6 +261,13 @@ void MyHub::HandleJoin(const ClientPtr& self, const std::vector<std::string_view
   // New games are what an overloaded server sheds first: the games under way keep their cores.
   if (metrics.isOverloaded) {
     joinsShed++;
+    return RejectJoin(c, "overload");
+  }
+  // And before that, a join that would make one game more than the threads can carry (counting the games
+  // its queue's players will make).
+  if (long budget = metrics.gameBudget; budget > 0 && long(GameCount() + (QueuedCount() + 2) / 2) > budget) {
+    joinsShed++;
+    budgetShed++;
     return RejectJoin(c, "overload");
   }
   // The last connections the server can hold are kept for health checks and for the games under way.
@@ -575,10 +583,27 @@ void MyHub::HandleRejoin(Client& c, const std::vector<std::string_view>& f, doub
   if (reason) {
     rejoinsRefused++;
     ServerLog("conn %llu rejoin refused: %s", (unsigned long long)c.id, reason);
+    // A game we do not know (ended, or from before a restart) will never take the device back: it is told
+    // at once, as a refused join is, so it leaves the game instead of waiting for it.
+    if (strcmp(reason, "game") == 0) c.link->Close(1008, "rejoin refused: game");
   }
 }
 
+double MyHub::NextBotDue() {
+  double due = std::numeric_limits<double>::infinity();
+  if (options.botWait < 0) return due;
+  std::lock_guard<std::mutex> lock(queueMutex);
+  for (auto& q : queues)
+    if (!q.empty()) due = std::min(due, q.front()->queuedAt + options.botWait);
+  return due;
+}
+
 void MyHub::Tick(double now) {
+  SeatDueBots(now);
+  TickGames(now);
+}
+
+void MyHub::SeatDueBots(double now) {
   if (options.botWait >= 0) {
     std::vector<std::pair<size_t, ClientPtr>> due;
     {
@@ -596,6 +621,9 @@ void MyHub::Tick(double now) {
       StartGame(room, *c, nullptr, now);
     }
   }
+}
+
+void MyHub::TickGames(double now) {
   std::vector<GamePtr> all;
   {
     std::lock_guard<std::mutex> lock(gamesMutex);
@@ -603,10 +631,12 @@ void MyHub::Tick(double now) {
     for (auto& [id, g] : games) all.push_back(g);
   }
   std::vector<std::string> ended;
+  long inPlay = 0;
   for (auto& gp : all) {
     Game& g = *gp;
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.isEnded) continue;
+    inPlay += now >= g.start + MyGameTimes::StartDelay && now < g.playEnd;
     for (int s = 0; s < 2; ++s) {
       Seat& seat = g.seats[s];
       if (!seat.bot) continue;
@@ -634,13 +664,15 @@ void MyHub::Tick(double now) {
     // A device that goes to the background closes its connection and rejoins when it returns, so a game
     // whose people are all away still waits for them while its game time runs; after that it ends once
     // they have been gone a while.
+    // Seats left after the game time are a game played to its end (its players went on to their results).
     else if (empty && now >= g.playEnd && now - since >= MyGameTimes::EmptySeats)
-      why = "abandoned";
+      why = since >= g.playEnd ? "time" : "abandoned";
     if (why) {
       EndGame(g, why, now);
       ended.push_back(g.id);
     }
   }
+  metrics.gamesInPlay = inPlay;
   if (!ended.empty()) {
     std::lock_guard<std::mutex> lock(gamesMutex);
     for (auto& id : ended) games.erase(id);
@@ -708,6 +740,9 @@ std::string MyHub::MetricsText() {
        metrics.busyPermille);
   line("glyph_loop_lag_microseconds", "gauge", "How late the server's timers last ran.", metrics.loopLagMicros);
   line("glyph_joins_shed_total", "counter", "Joins refused because the server was overloaded.", joinsShed);
+  line("glyph_joins_shed_budget_total", "counter", "Of those, joins refused by the game budget.", budgetShed);
+  line("glyph_game_budget", "gauge", "Games the threads can carry at --admit-busy (0: no limit yet).",
+       metrics.gameBudget);
   line("glyph_joins_mended_total", "counter", "Joins taken after mending a name, level or avatar.", joinsMended);
   line("glyph_queued_players", "gauge", "Players waiting for an opponent.", queued);
   line("glyph_games", "gauge", "Games under way.", running);

@@ -64,6 +64,8 @@ struct MyMetrics {
   std::atomic<long> overloadSeconds{0};  // whole seconds spent overloaded
   std::atomic<long> loopLagMicros{0};    // the transport's last measured lateness
   std::atomic<long> busyPermille{0};     // how busy the io threads were over the last window, in 1/1000
+  std::atomic<long> gameBudget{0};       // games the threads can carry (MyOverloadWatch); 0: no limit
+  std::atomic<long> gamesInPlay{0};      // set by the hub's tick: games past their start delay, in their time
 };
 
 struct MyHubOptions {
@@ -89,6 +91,11 @@ class MyHub {
   void Disconnect(uint64_t client, double now);
   // Bot seats for players who waited long enough, bot plays, game ends.
   void Tick(double now);
+  // Only the bot seats of Tick; the transport calls it at the moment NextBotDue names, so a bot takes its
+  // seat on time instead of on the next tick.
+  void SeatDueBots(double now);
+  // When the longest-waiting player of any room is due a bot; +infinity when nobody waits or bots are off.
+  double NextBotDue();
   // Closes every connection's link (shutdown).
   void CloseAll();
   // Forgets every connection and its link, once the transport has stopped (its links must not outlive it).
@@ -115,6 +122,8 @@ class MyHub {
   // queue first, so it cannot be pairing itself. A client's tie to a game is checked against the game
   // (ended, seat still its own), so ending a game or losing a seat never needs the client's lock.
   ClientPtr Find(uint64_t id);
+  // The part of Tick after the bot seats: bot plays, leaders, game ends.
+  void TickGames(double now);
   void HandleJoin(const ClientPtr& c, const std::vector<std::string_view>& f, double now);
   void HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now);
   void HandlePlay(Client& c, const std::vector<std::string_view>& f, double now);
@@ -164,5 +173,5 @@ class MyHub {
   static constexpr int MaxReasons = 16;
   std::atomic<long> playsRejected[MaxReasons] = {}, joinsRejected[MaxReasons] = {}, messagesRejected[MaxReasons] = {};
   std::atomic<long> playsAccepted{0}, playsAhead{0}, rejoins{0}, rejoinsRefused{0}, gamesStarted{0}, gamesEnded{0},
-      botsStarted{0}, botGames{0}, joinsShed{0}, joinsMended{0};
+      botsStarted{0}, botGames{0}, joinsShed{0}, budgetShed{0}, joinsMended{0};
 };

@@ -15,6 +15,8 @@ struct MyServerLimits {
                                     //   slow reader, and is dropped unless the server itself is running late
   size_t sendQueueMax = 4096;       // --send-queue-max: frames queued that close a connection in any case
   int overloadLagMs = 200;          // --overload-lag-ms: timers this late mean the server is overloaded
+  double admitBusy = 0.5;           // --admit-busy: new games are admitted while the games in play would keep
+                                    //   the threads at most this busy (0: no such budget)
   double overloadBusy = 0.9;        // --overload-busy: threads this busy (CPU over wall time) mean it too
   int acceptBackoffMs = 250;        // --accept-backoff-ms: pause before accepting again after a failed accept
   size_t maxHeaderBytes = 8192;     // --max-header-bytes: the handshake's request line and headers
@@ -27,6 +29,8 @@ struct MyServerLimits {
   static constexpr size_t ReadSlackBytes = 1024;    // read buffer room beyond a whole frame or header
   static constexpr double HttpAnswerSeconds = 60;   // writing one HTTP answer (a file of /play/ or /content/)
   static constexpr double BusyWindowSeconds = 0.5;  // the window over which the threads' busyness is read
+  static constexpr long BudgetMinGames = 20;        // fewer games in play say too little about their cost
+  static constexpr double BudgetMinBusy = 0.1;      // threads less busy than this are not judged
   static constexpr size_t ProcessDescriptors = 64;  // descriptors kept off the connection cap for the process's
                                                     //   own files, sockets and event descriptors
   static constexpr double EvictCloseSeconds = 1;    // the close handshake of a connection dropped by the server

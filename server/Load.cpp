@@ -85,6 +85,10 @@ struct Load {
   long stormDials = 0;
   double stormRate = 2000, stormCredit = 0, stormAt = -1;  // --storm-rate: dials per second at most
   std::vector<double> connectMs;                           // the other players' dial to greeting
+  // --series 1: the relay times by the second they arrived in, for a p99 per second.
+  bool isSeries = false;
+  double startedAt = Now();
+  std::vector<std::vector<double>> series;
   std::string joinRoom;  // under a storm a player joins at its greeting, as a device does
 
   // User plus system CPU seconds of the server so far.
@@ -223,6 +227,11 @@ struct Load {
       auto it = pending.find(std::string(f[0]) + "/" + std::string(f[2]) + "/" + std::string(f[1]));
       if (it != pending.end()) {
         relayMs.push_back((Now() - it->second) * 1000);
+        if (isSeries) {
+          size_t second = size_t(Now() - startedAt);
+          if (series.size() <= second) series.resize(second + 1);
+          series[second].push_back(relayMs.back());
+        }
         relayed++;
         pending.erase(it);
       }
@@ -429,6 +438,8 @@ int main(int argc, char** argv) {
       joinRate = std::max(1.0, std::atof(v.c_str()));
     else if (f == "--storm")
       storm = size_t(std::atol(v.c_str()));
+    else if (f == "--series")
+      load.isSeries = v == "1";
     else if (f == "--storm-rate")
       load.stormRate = std::max(1.0, std::atof(v.c_str()));
     else if (f == "--storm-addresses")
@@ -450,7 +461,7 @@ int main(int argc, char** argv) {
               "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M | --rate R]\n"
               "                  [--join-rate J] [--room ID] [--threads T] [--server-cpus LIST] [--server PATH]\n"
               "                  [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n"
-              "                  [--storm N [--storm-addresses K] [--storm-rate R]]\n");
+              "                  [--storm N [--storm-addresses K] [--storm-rate R]] [--series 1]\n");
       return 2;
     }
   }
@@ -581,6 +592,10 @@ int main(int argc, char** argv) {
           "under the storm (%ld dials): players connected (dial to greeting) p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
           load.stormDials, Percentile(load.connectMs, 0.5), Percentile(load.connectMs, 0.99),
           Percentile(load.connectMs, 1.0));
+    for (size_t i = 0; i < load.series.size(); ++i)
+      if (!load.series[i].empty())
+        printf("second %zu: %zu plays relayed, p50 %.2f ms, p99 %.2f ms\n", i, load.series[i].size(),
+               Percentile(load.series[i], 0.5), Percentile(load.series[i], 0.99));
     printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
            Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;

@@ -105,6 +105,7 @@ struct GlyphServer::Impl {
   tcp::acceptor acceptor{ioc};
   net::steady_timer acceptPause{ioc};
   net::steady_timer tick{ioc};
+  net::steady_timer botTimer{ioc};  // a bot's seat due before the next tick
   std::vector<std::thread> threads;
   size_t nextContext = 0;
   net::io_context& Context(size_t i) { return i == 0 ? ioc : *more[i - 1]; }
@@ -584,7 +585,7 @@ void GlyphServer::Impl::Tick() {
     MyMetrics& m = hub->Metrics();
     m.loopLagMicros = long(lateMs * 1000);
     double t = Now();
-    if (watch->Tick(t, lateMs, ThreadsCpuSeconds())) {
+    if (watch->Tick(t, lateMs, ThreadsCpuSeconds(), m.gamesInPlay)) {
       if (watch->isOverloaded)
         ServerLog("overloaded (%s: timers %.0f ms late, threads %.0f%% busy); new joins are refused", watch->why,
                   lateMs, watch->busy * 100);
@@ -594,10 +595,20 @@ void GlyphServer::Impl::Tick() {
     m.isOverloaded = watch->isOverloaded;
     m.overloadSeconds = watch->overloadSeconds;
     m.busyPermille = long(watch->busy * 1000);
+    m.gameBudget = watch->gameBudget;
     // A tick that is far behind starts again from now rather than firing a burst to catch up.
     if (now - tickDue > Span(1)) tickDue = now;
     hub->Tick(t);
     DropLateJoiners(t);
+    // A player due a bot before the next tick gets it at that moment (plus a microsecond, so the clock
+    // has surely reached it), not up to a tick late.
+    double due = hub->NextBotDue();
+    if (due < t + MyGameTimes::TickSeconds) {
+      botTimer.expires_after(Span(std::max(0.0, due - t) + 1e-6));
+      botTimer.async_wait([this](beast::error_code e) {
+        if (!e && !stopping) hub->SeatDueBots(Now());
+      });
+    }
     Tick();
   });
 }
@@ -711,7 +722,8 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.tickDue = std::chrono::steady_clock::now();
   s.Tick();
   for (size_t i = 0; i <= s.more.size(); ++i) s.keepRunning.push_back(net::make_work_guard(s.Context(i)));
-  s.watch.emplace(options.limits.overloadLagMs, options.limits.overloadBusy, int(s.more.size()) + 1);
+  s.watch.emplace(options.limits.overloadLagMs, options.limits.overloadBusy, int(s.more.size()) + 1,
+                  options.limits.admitBusy);
   for (size_t i = 0; i <= s.more.size(); ++i) {
     s.threads.emplace_back([&s, i] { s.Context(i).run(); });
     clockid_t c;
@@ -744,7 +756,10 @@ void GlyphServer::Shutdown() {
     s.acceptor.close(ec);
     s.acceptPause.cancel();
   });
-  net::post(s.tick.get_executor(), [&s] { s.tick.cancel(); });
+  net::post(s.tick.get_executor(), [&s] {
+    s.tick.cancel();
+    s.botTimer.cancel();
+  });
   s.hub->CloseAll();
   // Give the close handshakes a moment, then stop whatever is left.
   for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i)

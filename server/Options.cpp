@@ -43,7 +43,8 @@ std::string ServerOptions::Usage() {
          "                    [--max-frame-bytes N] [--msg-rate N] [--msg-burst N] [--handshake-timeout S]\n"
          "                    [--idle-timeout S] [--max-connections N] [--max-per-address N] [--send-queue N]\n"
          "                    [--accept-backoff-ms N] [--slow-reader-seconds S] [--send-queue-max N]\n"
-         "                    [--overload-lag-ms N] [--overload-busy R] [--max-header-bytes N] [--log-level "
+         "                    [--overload-lag-ms N] [--overload-busy R] [--admit-busy R] [--max-header-bytes N] "
+         "[--log-level "
          "info|debug]\n"
          "                    [--play-gap S] [--play-gap-letter S] [--plays-per-second N]\n"
          "                    [--rejoin-batch-seconds S] [--connection-reserve N] [--join-deadline S]\n"
@@ -167,6 +168,9 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
     } else if (flag == "--overload-busy") {
       if (!num(0.05, 1000)) return false;
       l.overloadBusy = d;
+    } else if (flag == "--admit-busy") {
+      if (!num(0, 1000)) return false;
+      l.admitBusy = d;
     } else if (flag == "--max-header-bytes") {
       if (!whole(512, 1 << 20)) return false;
       l.maxHeaderBytes = size_t(d);

@@ -2,14 +2,14 @@
 
 #include "server/Limits.h"
 
-MyOverloadWatch::MyOverloadWatch(double lag, double ratio, int n)
-    : lagMs(lag), busyRatio(ratio), threads(n < 1 ? 1 : n) {}
+MyOverloadWatch::MyOverloadWatch(double lag, double ratio, int n, double admit)
+    : lagMs(lag), busyRatio(ratio), admitBusy(admit), threads(n < 1 ? 1 : n) {}
 
 // Lateness alone reacts only once the queues are already deep: a crowd of new games admitted while the
 // threads still keep up then pushes them far behind, and the games under way pay for it for a whole
 // game. Busy threads are the earlier sign, so either starts an overload. It ends after a second with
 // neither, so joins are not let in and shed again at every tick.
-bool MyOverloadWatch::Tick(double now, double lateMs, double cpuSeconds) {
+bool MyOverloadWatch::Tick(double now, double lateMs, double cpuSeconds, long gamesInPlay) {
   if (windowStart < 0) {
     windowStart = now;
     windowCpu = cpuSeconds;
@@ -17,6 +17,13 @@ bool MyOverloadWatch::Tick(double now, double lateMs, double cpuSeconds) {
     busy = (cpuSeconds - windowCpu) / ((now - windowStart) * threads);
     windowStart = now;
     windowCpu = cpuSeconds;
+    // Both signals above come only once the games admitted are already more than the threads can carry,
+    // and a game admitted plays for its whole minute. So new games are admitted against what the games in
+    // play cost now: if N of them keep the threads `busy`, about N * admitBusy / busy fit. Games still in
+    // their start delay do not play yet, so they count against the budget but not in it.
+    bool isJudged =
+        admitBusy > 0 && gamesInPlay >= MyServerLimits::BudgetMinGames && busy >= MyServerLimits::BudgetMinBusy;
+    gameBudget = isJudged ? long(double(gamesInPlay) * admitBusy / busy) : 0;
   }
   // A window's reading stands until the next one's.
   bool isLate = lateMs >= lagMs, isBusy = busy >= busyRatio;

@@ -7,6 +7,7 @@
 #   SERVER_CPUS=12 A_CPU=13 B_CPU=14 SECS=60 A_GAMES=1500 A_RATE=10000 B_GAMES=6000 B_RATE=50000 \
 #     JOIN_RATE=200 tools/server-overload.sh
 # ALONE=1 runs load A only (the unloaded figures); EXTRA adds server flags (e.g. "--overload-lag-ms 20").
+# The crowd opens its connections first and joins slowly, so the join deadline is lifted for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 R=build/release
@@ -18,12 +19,12 @@ ulimit -n "$(ulimit -Hn)"
 limit=$(((A_GAMES + B_GAMES) * 2 + 100))
 out=$(mktemp); log=$(mktemp); a=$(mktemp); b=$(mktemp); health=$(mktemp)
 taskset -c "$SERVER_CPUS" "$SERVER" --port 0 --bot-wait -1 --threads 1 --max-connections "$limit" \
-  --max-per-address "$limit" --game-seconds "$SECS" --play-gap 0 --play-gap-letter 0 --plays-per-second 0 --msg-rate 100 ${EXTRA:-} >"$out" 2>"$log" &
+  --max-per-address "$limit" --game-seconds "$SECS" --play-gap 0 --play-gap-letter 0 --plays-per-second 0 --join-deadline 3600 --msg-rate 100 ${EXTRA:-} >"$out" 2>"$log" &
 pid=$!
 for _ in $(seq 100); do grep -q listening "$out" && break; sleep 0.05; done
 port=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$out")
 taskset -c "$A_CPU" "$R/server/glyph-load" --connect "127.0.0.1:$port" --server-pid "$pid" --room 1 \
-  --games "$A_GAMES" --rate "$A_RATE" --game-seconds "$SECS" >"$a" 2>&1 &
+  --games "$A_GAMES" --rate "$A_RATE" --game-seconds "$SECS" ${A_EXTRA:-} >"$a" 2>&1 &
 apid=$!
 bpid=
 if [ -z "${ALONE:-}" ]; then
@@ -40,6 +41,7 @@ done
 metrics=$(curl -s -m 5 "http://127.0.0.1:$port/metrics" || true)
 [ -n "$bpid" ] && { kill "$bpid" 2>/dev/null || true; wait "$bpid" 2>/dev/null || true; }
 echo "A (games under way from the start):"; grep -E "games:|offered|relay:" "$a" | sed 's/^/  /'
+[ -n "${A_EXTRA:-}" ] && grep -E "^second" "$a" | sed "s/^/  /"
 [ -n "$bpid" ] && { echo "B (the crowd, stopped when A ends):"; sed "s/^/  /" "$b"; }
 echo "healthz: $(grep -c '^200$' "$health") of $(wc -l <"$health") answered 200"
 grep -E "^glyph_(overload|joins_shed|loop_lag|games |plays_accepted|connections_refused_total\{reason=\"slow)" \

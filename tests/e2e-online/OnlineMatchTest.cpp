@@ -369,9 +369,12 @@ TEST_F(OnlineMatch, AServerKilledAndRestartedGivesNoNetworkThenRetryConnectsAndT
   ASSERT_TRUE(server.Start(port, 1, LongGame));
   // The host may find the server again on its own back-off first; the dialog's retry covers the rest.
   ASSERT_TRUE(a.TapLabel("RETRY"));
-  EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] { return a.State()["hasConnected"].get<bool>(); }));
-  // The restarted server does not know the game: its rejoin is not taken, and the player is told
-  // instead of playing on against nobody; the dialog leads back to the lobby.
+  // The retry reaches the restarted server, which does not know the game and refuses the rejoin at once
+  // (closing with 1008 "rejoin refused: game"); the player is told instead of playing on against nobody,
+  // and the dialog leads back to the lobby.
+  EXPECT_TRUE(a.Until(OnlineWaits::Reconnect, [&] {
+    return server.server->Hub().MetricsText().find("\nglyph_rejoins_refused_total 1\n") != std::string::npos;
+  }));
   ASSERT_TRUE(a.Until(GameLayer::RejoinAnswerSeconds + OnlineWaits::Reconnect, [&] {
     Json s = a.State();
     return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogGameLost;

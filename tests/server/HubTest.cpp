@@ -2,12 +2,14 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "TestSupport.h"
 #include "server/Hub.h"
+#include "server/Log.h"
 #include "server/Pace.h"
 #include "server/Protocol.h"
 #include "server/Rules.h"
@@ -466,6 +468,34 @@ TEST_F(HubTest, JoinsThatCanBeMendedAreTakenMended) {
   EXPECT_EQ(MetricValue(hub->MetricsText(), "glyph_joins_mended_total"), mended);
 }
 
+// The transport seats a bot at the moment the hub names, not on its next tick: the longest wait of any
+// room decides it, and nothing is due while nobody waits or bots are off.
+TEST_F(HubTest, ABotIsDueAtTheEndOfTheLongestWait) {
+  const double never = std::numeric_limits<double>::infinity();
+  for (double botWait : {6.0, -1.0}) {
+    hub = std::make_unique<MyHub>(BuiltDictionary(), Options(botWait));
+    EXPECT_EQ(hub->NextBotDue(), never);
+    Player a, b;
+    Connect(a, SessionA);
+    Connect(b, SessionB);
+    hub->Message(a.id, Wire::JoinRoom("2", "anna", 50, "f8", 1250, 4), now);
+    hub->Message(b.id, Wire::JoinRoom("3", "bo", 50, "f8", 1250, 4), now + 1);
+    if (botWait < 0) {
+      EXPECT_EQ(hub->NextBotDue(), never);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(hub->NextBotDue(), now + 6);
+    hub->SeatDueBots(now + 5.999);
+    EXPECT_EQ(hub->GameCount(), 0u);
+    hub->SeatDueBots(now + 6);
+    EXPECT_EQ(hub->GameCount(), 1u);
+    EXPECT_DOUBLE_EQ(hub->NextBotDue(), now + 7);  // b's wait is next
+    hub->SeatDueBots(now + 7);
+    EXPECT_EQ(hub->GameCount(), 2u);
+    EXPECT_EQ(hub->NextBotDue(), never);
+  }
+}
+
 TEST_F(HubTest, BotTakesTheSeatAfterTheWaitAndPlaysThroughTheChecks) {
   hub = std::make_unique<MyHub>(BuiltDictionary(), Options(6));
   Player a;
@@ -527,8 +557,14 @@ TEST_F(HubTest, RejoinOnlyForTheSessionThatHoldsTheSeat) {
   for (Player* p : {&intruder, &anon, &back}) p->link->Take();
   hub->Message(intruder.id, Wire::JoinSubroom(a.gameId), now + 2);
   hub->Message(anon.id, Wire::JoinSubroom(a.gameId), now + 2);
-  hub->Message(back.id, Wire::JoinSubroom("1_424242"), now + 2);
+  Player stale;  // rejoins a game from before a restart
+  Connect(stale, SessionA);
+  stale.link->Take();
+  hub->Message(stale.id, Wire::JoinSubroom("1_424242"), now + 2);
   EXPECT_TRUE(intruder.link->sent.empty() && anon.link->sent.empty() && back.link->sent.empty());
+  EXPECT_FALSE(intruder.link->closed || anon.link->closed);
+  EXPECT_EQ(stale.link->closeCode, 1008);
+  EXPECT_EQ(stale.link->closeReason, "rejoin refused: game");
   EXPECT_NE(hub->MetricsText().find("glyph_rejoins_refused_total 3"), std::string::npos);
   hub->Message(intruder.id, PlayText(a, 0), now + 2);
   EXPECT_TRUE(b.link->Take().empty());
@@ -572,6 +608,40 @@ TEST_F(HubTest, GameWaitsForItsPeopleThroughItsTimeThenEndsWhenTheyAreGone) {
   late.link->Take();
   hub->Message(late.id, Wire::JoinSubroom(a.gameId), playEnd + 16);
   EXPECT_TRUE(late.link->sent.empty());
+  EXPECT_EQ(late.link->closeCode, 1008);  // told at once, so the device leaves the game
+  EXPECT_EQ(late.link->closeReason, "rejoin refused: game");
+}
+
+// The line written at a game's end names why it ended: played to its end (whether its players stayed to
+// the deadline or left for their results after the game time) or left by its players while it ran.
+TEST_F(HubTest, AGameEndsWithTheReasonItEndedFor) {
+  const double playEnd = now + 2 + 60;
+  struct Case {
+    const char* what;
+    double leave;  // when both players disconnect (0: never)
+    double tick;   // when the game is looked at last
+    const char* reason;
+  } cases[] = {
+      {"left for the results", playEnd + 1, playEnd + 21.5, "reason=time"},
+      {"stayed to the deadline", 0, now + LateEnd + 1, "reason=time"},
+      {"left while it ran", playEnd - 5, playEnd + 16, "reason=abandoned"},
+  };
+  for (auto& c : cases) {
+    hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+    Player a, b;
+    Pair(a, b);
+    if (c.leave > 0) {
+      hub->Disconnect(a.id, c.leave);
+      hub->Disconnect(b.id, c.leave);
+    }
+    ServerLogEnabled = true;
+    testing::internal::CaptureStderr();
+    hub->Tick(c.tick);
+    std::string log = testing::internal::GetCapturedStderr();
+    ServerLogEnabled = false;
+    EXPECT_EQ(hub->GameCount(), 0u) << c.what;
+    EXPECT_NE(log.find("end " + std::string(c.reason) + " "), std::string::npos) << c.what << ": " << log;
+  }
 }
 
 TEST_F(HubTest, AfterTheGameEndsPlayersCanJoinAgain) {
@@ -644,6 +714,31 @@ TEST_F(HubTest, OverloadShedsNewJoinsWithACloseReasonAndKeepsGamesGoing) {
   Player next;
   Connect(next, "");
   hub->Message(next.id, Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_EQ(hub->QueuedCount(), 1u);
+}
+
+// With a budget of games the threads can carry, a join that would make one game more is shed the same way,
+// counting the game a waiting player will make; without a budget (no judgement yet) joins are taken.
+TEST_F(HubTest, JoinsPastTheGameBudgetAreShed) {
+  hub = std::make_unique<MyHub>(BuiltDictionary(), Options(-1));
+  Player a, b, first, second, third, fourth;
+  Pair(a, b);  // one game under way
+  hub->Metrics().gameBudget = 2;
+  for (Player* p : {&first, &second, &third, &fourth}) Connect(*p, "");
+  hub->Message(first.id, Wire::JoinRoom("2", "cy", 3, "f8", 1250, 4), now);
+  EXPECT_FALSE(first.link->closed);  // waits, for the second game
+  hub->Message(second.id, Wire::JoinRoom("2", "di", 3, "f8", 1250, 4), now);
+  EXPECT_FALSE(second.link->closed);  // makes it
+  EXPECT_EQ(hub->GameCount(), 2u);
+  hub->Message(third.id, Wire::JoinRoom("2", "ed", 3, "f8", 1250, 4), now);
+  EXPECT_TRUE(third.link->closed);  // would wait for a third
+  EXPECT_EQ(third.link->closeCode, 1013);
+  std::string m = hub->MetricsText();
+  EXPECT_EQ(MetricValue(m, "glyph_joins_shed_budget_total"), 1);
+  EXPECT_EQ(MetricValue(m, "glyph_joins_shed_total"), 1);
+  hub->Metrics().gameBudget = 0;
+  hub->Message(fourth.id, Wire::JoinRoom("2", "fa", 3, "f8", 1250, 4), now);
+  EXPECT_FALSE(fourth.link->closed);
   EXPECT_EQ(hub->QueuedCount(), 1u);
 }
 

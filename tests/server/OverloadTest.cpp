@@ -82,4 +82,35 @@ TEST(OverloadWatch, EndsOnlyAfterASecondAndCountsWholeSeconds) {
   EXPECT_NEAR(Watch(4, {{2, 2.0, 0}}).busy, 0.5, 0.01);
 }
 
+// New games are admitted against what the games in play cost: N games keeping the threads `busy` leave room
+// for N * admitBusy / busy in all. Too few games or nearly idle threads say too little, and set no budget.
+TEST(OverloadWatch, GameBudgetFollowsWhatTheGamesInPlayCost) {
+  struct Case {
+    const char* name;
+    int threads;
+    double cpuPerSecond;
+    long inPlay;
+    double admitBusy;
+    long budget;  // 0: none
+  } cases[] = {
+      {"1500 games keep one thread 40 % busy", 1, 0.4, 1500, 0.7, 2625},
+      {"two threads half busy", 2, 1.0, 1000, 0.7, 1400},
+      {"at the target already", 1, 0.7, 800, 0.7, 800},
+      {"past it", 1, 0.95, 950, 0.7, 700},
+      {"too few games", 1, 0.5, 10, 0.7, 0},
+      {"nearly idle", 1, 0.05, 1500, 0.7, 0},
+      {"budget turned off", 1, 0.4, 1500, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MyOverloadWatch w(200, 0.9, c.threads, c.admitBusy);
+    double now = 0, cpu = 0;
+    for (int i = 0; i < 40; ++i) {
+      now += 0.05;
+      cpu += c.cpuPerSecond * 0.05;
+      w.Tick(now, 0, cpu, c.inPlay);
+    }
+    EXPECT_NEAR(double(w.gameBudget), double(c.budget), double(c.budget) * 0.01 + 0.5) << c.name;
+  }
+}
+
 }  // namespace

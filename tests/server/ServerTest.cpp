@@ -369,7 +369,7 @@ TEST_F(ServerTest, ConnectionStormLeavesRoomForPlayersAndHealthChecks) {
   constexpr int Cap = 120, Reserve = 16, StormThreads = 4, StormEach = 50, PlaysEach = 3;
   constexpr int Pairs = 3;  // one in each of the rooms the test players can pay for
   Start({"--bot-wait", "-1", "--max-connections", std::to_string(Cap), "--connection-reserve", std::to_string(Reserve),
-         "--join-deadline", "1.5", "--idle-timeout", "1", "--game-seconds", "2", "--extra-seconds", "0", "--late-grace",
+         "--join-deadline", "2.5", "--idle-timeout", "2", "--game-seconds", "2", "--extra-seconds", "0", "--late-grace",
          "1"});
   std::atomic<bool> stop{false};
   std::atomic<long> stormOpened{0};
@@ -426,12 +426,15 @@ TEST_F(ServerTest, ConnectionStormLeavesRoomForPlayersAndHealthChecks) {
       std::string last, m;
       for (auto& frame : a.Drain(300))
         if (frame.rfind("scores:", 0) == 0) last = frame;
-      b.Drain(50);
+      b.Drain(300);
       Listen(a, b, 3000);
       bool open = a.Receive(m, 50) >= 0 && b.Receive(m, 50) >= 0;
-      gamesWhole += open && got == 2 * PlaysEach &&
-                    last.find(std::to_string(ga.ownId) + "`" + std::to_string(ga.total)) != std::string::npos &&
-                    last.find(std::to_string(gb.ownId) + "`" + std::to_string(gb.total)) != std::string::npos;
+      bool counted = last.find(std::to_string(ga.ownId) + "`" + std::to_string(ga.total)) != std::string::npos &&
+                     last.find(std::to_string(gb.ownId) + "`" + std::to_string(gb.total)) != std::string::npos;
+      EXPECT_TRUE(open) << "game " << ga.gameId << ": a player's connection was closed";
+      EXPECT_TRUE(counted) << "game " << ga.gameId << ": last scores " << last << ", totals " << ga.total << " and "
+                           << gb.total;
+      gamesWhole += open && counted && got == 2 * PlaysEach;
     });
   for (auto& p : players) p.join();
   stop = true;
@@ -579,9 +582,10 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
   close(out[0]);
   close(err[0]);
   EXPECT_NE(log.find("game 2_1 start"), std::string::npos) << log;
-  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max > 256)
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max > 256) {
     EXPECT_NE(log.find("open-file limit: soft " + std::to_string(lim.rlim_max) + " (was 256)"), std::string::npos)
         << log;
+  }
   EXPECT_EQ(log.find(SessionB), std::string::npos) << "the session secret reached the log";
   EXPECT_EQ(log.find(std::string(16, 'b')), std::string::npos);
 }
