@@ -98,5 +98,37 @@ TEST_F(ClusterTest, RejoinThroughAnotherNodeTakesTheSeatForItsSessionOnly) {
   EXPECT_EQ(rig.MetricSum("glyph_rejoins_total"), 1);
 }
 
+TEST_F(ClusterTest, RejoinThroughTheLoadBalancerAfterThePlayersNodeIsStopped) {
+  if (MyBalancer::Program().empty()) GTEST_SKIP() << "haproxy is not installed (packages.txt lists it)";
+  START_RIG({"--game-seconds", "30"});
+  MyBalancer balancer;
+  std::string why;
+  ASSERT_TRUE(balancer.Start({rig.Port(0), rig.Port(1), rig.Port(2)}, why)) << why;
+  // a comes in through the balancer; b joins on another node, which then owns the game.
+  MyClusterSeat a, b;
+  ASSERT_TRUE(a.player.Connect(balancer.Port(), SessionA));
+  ASSERT_TRUE(a.player.Send(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
+  int home = -1;
+  ASSERT_TRUE(clustertest::Eventually([&] { return (home = rig.QueuedOn("1")) >= 0; }, 10));
+  int other = (home + 1) % ClusterRig::Nodes;
+  ASSERT_TRUE(b.player.Connect(rig.Port(other), SessionB));
+  ASSERT_TRUE(b.player.Send(Wire::JoinRoom("1", "bo", 7, "m6", 900, 0)));
+  ASSERT_TRUE(ReadStart(a));
+  ASSERT_TRUE(ReadStart(b));
+  a.player.Drain(MyClusterWaits::StartDelayMs);
+  ASSERT_TRUE(PlayRelayed(a, 0, b));
+  // a's node stops (it owns no game, so it has nothing to finish); a's device reconnects through the
+  // balancer, which sends it to a node still up, and takes its seat back.
+  rig.StopNode(home);
+  ASSERT_TRUE(a.player.AwaitClose(MyClusterWaits::MessageMs));
+  ASSERT_TRUE(a.player.Connect(balancer.Port(), SessionA));
+  ASSERT_TRUE(a.player.Send(Wire::JoinSubroom(a.game.gameId)));
+  std::string scores = a.player.Await("scores:", MyClusterWaits::MessageMs);
+  EXPECT_NE(scores.find(std::to_string(a.game.ownId) + "`" + std::to_string(a.game.total)), std::string::npos)
+      << scores;
+  ASSERT_TRUE(PlayRelayed(a, 1, b));
+  ASSERT_TRUE(PlayRelayed(b, 2, a));
+}
+
 }  // namespace
 }  // namespace clustere2e

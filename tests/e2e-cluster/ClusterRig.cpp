@@ -5,11 +5,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "server/Protocol.h"
@@ -20,6 +25,18 @@ namespace clustere2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+  close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
 
 int LeftMs(Clock::time_point end) {
   return int(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
@@ -194,15 +211,29 @@ bool ClusterRig::RestartNode(int i) {
   return n.Start(flags, port);
 }
 
+int ClusterRig::NodeNamed(const std::string& id) {
+  if (id.empty()) return -1;
+  // A node names its id in its log when it joins the cluster.
+  for (int i = 0; i < Nodes; ++i)
+    if (nodes[size_t(i)]->Log().find(id) != std::string::npos) return i;
+  return -1;
+}
+
 int ClusterRig::OwnerOf(const std::string& gameId) {
   redisReply* r = redis->Command({"HGET", "glyph:game:" + gameId, "owner"});
   std::string owner = r && r->type == REDIS_REPLY_STRING ? std::string(r->str, r->len) : "";
   if (r) freeReplyObject(r);
-  if (owner.empty()) return -1;
-  // A node names its id in its log when it joins the cluster.
-  for (int i = 0; i < Nodes; ++i)
-    if (nodes[size_t(i)]->Log().find(owner) != std::string::npos) return i;
-  return -1;
+  return NodeNamed(owner);
+}
+
+int ClusterRig::QueuedOn(const std::string& room) {
+  // Entries are "NODE|KEY".
+  redisReply* r = redis->Command({"ZRANGE", "glyph:queue:" + room, "0", "0"});
+  std::string entry = r && r->type == REDIS_REPLY_ARRAY && r->elements == 1 && r->element[0]->str
+                          ? std::string(r->element[0]->str, r->element[0]->len)
+                          : "";
+  if (r) freeReplyObject(r);
+  return NodeNamed(entry.substr(0, entry.find('|')));
 }
 
 long ClusterRig::Queued(const std::string& room) { return long(redis->Integer({"ZCARD", "glyph:queue:" + room})); }
@@ -225,6 +256,70 @@ long ClusterRig::MetricSoon(int node, const std::string& key, long want, double 
 
 bool ClusterRig::LogSoon(int node, const std::string& text, double seconds) {
   return clustertest::Eventually([&] { return Node(node).Log().find(text) != std::string::npos; }, seconds);
+}
+
+// ---- the load balancer
+
+std::string MyBalancer::Program() {
+  for (const char* p : {"/usr/sbin/haproxy", "/usr/bin/haproxy"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
+MyBalancer::~MyBalancer() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+
+bool MyBalancer::Start(const std::vector<int>& nodePorts, std::string& why) {
+  std::ifstream example(std::string(GLYPH_SOURCE_DIR) + "/deploy/haproxy.cfg");
+  std::stringstream text;
+  text << example.rdbuf();
+  std::string config = text.str();
+  char pattern[] = "/tmp/glyph-balancer-XXXXXX";
+  dir = mkdtemp(pattern) ? pattern : "";
+  // The example's own lines, pointed at loopback: its front on a free port, its servers at the nodes.
+  for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
+    port = FreePort();
+    std::string c = config;
+    auto swap = [&](const std::string& from, const std::string& to) {
+      size_t at = c.find(from);
+      if (at != std::string::npos) c.replace(at, from.size(), to);
+      return at != std::string::npos;
+    };
+    bool ok = swap("bind :8765", "bind 127.0.0.1:" + std::to_string(port)) && swap("log stdout format raw local0", "") &&
+              swap("maxconn 50000", "maxconn 2000");  // what a test's open-file limit allows
+    for (size_t i = 0; i < nodePorts.size(); ++i)
+      ok = ok && swap("10.0.0.1" + std::to_string(i + 1) + ":8765", "127.0.0.1:" + std::to_string(nodePorts[i]));
+    if (!ok) {
+      why = "deploy/haproxy.cfg no longer has the lines the test points at loopback";
+      return false;
+    }
+    std::ofstream(dir + "/haproxy.cfg") << c;
+    std::string exe = Program(), f = "-f", cfg = dir + "/haproxy.cfg", db = "-db";
+    char* argv[] = {exe.data(), f.data(), cfg.data(), db.data(), nullptr};
+    pid_t child;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) continue;
+    pid = child;
+    // Up once it answers on its port through to a node; a port taken meanwhile makes it exit.
+    bool exited = false;
+    bool up = clustertest::Eventually(
+        [&] {
+          exited = exited || waitpid(pid, nullptr, WNOHANG) == pid;
+          return exited || MyWsClient::HttpGet("127.0.0.1", port, "/healthz", 500).find(" 200 ") != std::string::npos;
+        },
+        10);
+    if (exited || !up) {
+      if (!exited) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  if (pid < 0) why = "haproxy did not start";
+  return pid > 0;
 }
 
 // ---- a game's steps

@@ -80,6 +80,8 @@ class ClusterRig {
   int OwnerOf(const std::string& gameId);
   // Players waiting in a room's shared queue.
   long Queued(const std::string& room);
+  // The node (0..2) of the oldest player waiting in a room's shared queue; -1 when none.
+  int QueuedOn(const std::string& room);
   // A metric summed over the live nodes; a node without the line counts 0.
   long MetricSum(const std::string& key);
   // A metric of one node once it reaches `want` within `seconds` (the value it has then).
@@ -91,6 +93,23 @@ class ClusterRig {
   std::vector<std::string> flags;
   std::unique_ptr<clustertest::TestRedis> redis;
   std::vector<std::unique_ptr<online::ServerProcess>> nodes;
+  int NodeNamed(const std::string& id);
+};
+
+// Debian's haproxy in front of the rig's nodes, run from the example configuration in deploy/ with its
+// listening port and its servers pointed at loopback.
+class MyBalancer {
+ public:
+  static std::string Program();  // "" when haproxy is not installed
+  ~MyBalancer();
+  // Starts it on a free port in front of `nodePorts`; false with the reason in `why`.
+  [[nodiscard]] bool Start(const std::vector<int>& nodePorts, std::string& why);
+  int Port() const { return port; }
+
+ private:
+  std::string dir;
+  int port = 0;
+  int pid = -1;
 };
 
 // One device's game as the tests play it.
