@@ -29,6 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 ulimit -n "$(ulimit -Hn)"
+metrics() { python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/metrics").read().decode())' "$1" 2>/dev/null || true; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 redis_flags=()
@@ -77,7 +78,7 @@ if ((NODES > 1)); then
   for ((n = 0; n < NODES; n++)); do
     p=$(cut -d, -f$((n + 1)) <<<"$addresses" | cut -d: -f2)
     for _ in $(seq 100); do
-      curl -s "http://127.0.0.1:$p/metrics" | grep -q '^glyph_cluster_redis_up 1' && break
+      metrics "$p" | grep -q '^glyph_cluster_redis_up 1' && break
       sleep 0.1
     done
   done
