@@ -1,6 +1,9 @@
 // What a player sees when a node or Redis dies: the games of a killed node end and their players on other
 // nodes are told within the protocol while other games play on; Redis away keeps local games going and
 // stops cross-node matchmaking until it returns.
+#include <atomic>
+#include <thread>
+
 #include "server/Protocol.h"
 #include "tests/e2e-cluster/ClusterTest.h"
 
@@ -76,6 +79,35 @@ TEST_F(ClusterTest, RedisAwayKeepsLocalGamesStopsCrossNodePairingAndRecovers) {
   ASSERT_TRUE(PlayRelayed(nb, 1, na));
   // And the local game is still going.
   ASSERT_TRUE(PlayRelayed(la, 2, lb));
+}
+
+TEST_F(ClusterTest, StoppedNodeFinishesTheGamesItOwnsTakesNoNewPlayerThenExits) {
+  START_RIG({"--game-seconds", "6", "--extra-seconds", "0", "--late-grace", "0"});
+  MyClusterSeat a, b;
+  ASSERT_TRUE(PairOver(rig, a, 0, SessionA, b, 1, SessionB));
+  ASSERT_EQ(rig.OwnerOf(a.game.gameId), 1);
+  std::atomic<bool> exited{false};
+  std::jthread stop([&] {  // joined on every way out of the test
+    rig.StopNode(1);
+    exited = true;
+  });
+  // The drain: the game plays on both ways...
+  ASSERT_TRUE(PlayRelayed(a, 0, b));
+  ASSERT_TRUE(PlayRelayed(b, 1, a));
+  // ...and a player coming to the draining node is not paired with one waiting elsewhere.
+  MyClusterSeat waiting, late;
+  ASSERT_TRUE(waiting.player.Connect(rig.Port(2), SessionC));
+  ASSERT_TRUE(waiting.player.Send(Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4)));
+  ASSERT_TRUE(clustertest::Eventually([&] { return rig.Queued("1") == 1; }, 10));
+  if (late.player.Connect(rig.Port(1), SessionD)) {
+    ASSERT_TRUE(late.player.Send(Wire::JoinRoom("1", "di", 3, "f8", 1250, 4)));
+  }
+  EXPECT_EQ(waiting.player.Await("joined_room:", 1500), "");
+  EXPECT_FALSE(exited) << "the node left before its game's end";
+  // The node exits once its game is over (logged at its end), well before any time-out.
+  stop.join();
+  std::string log = rig.Node(1).Log();
+  EXPECT_NE(log.find("game " + a.game.gameId + " end reason="), std::string::npos) << log;
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ bool MyBalancer::Start(const std::vector<int>& nodePorts, std::string& why) {
       if (at != std::string::npos) c.replace(at, from.size(), to);
       return at != std::string::npos;
     };
-    bool ok = swap("bind :8765", "bind 127.0.0.1:" + std::to_string(port)) && swap("log stdout format raw local0", "") &&
+    bool ok = swap("bind :8765", "bind 127.0.0.1:" + std::to_string(port)) &&
+              swap("log stdout format raw local0", "") &&
               swap("maxconn 50000", "maxconn 2000");  // what a test's open-file limit allows
     for (size_t i = 0; i < nodePorts.size(); ++i)
       ok = ok && swap("10.0.0.1" + std::to_string(i + 1) + ":8765", "127.0.0.1:" + std::to_string(nodePorts[i]));
