@@ -88,11 +88,7 @@ TEST_F(ClusterTest, RejoinThroughAnotherNodeTakesTheSeatForItsSessionOnly) {
   // The same session through the third node: the seat with the owner's scores, and play goes on both ways.
   MyClusterSeat back;
   back.game = a.game;
-  ASSERT_TRUE(back.player.Connect(rig.Port(2), SessionA));
-  ASSERT_TRUE(back.player.Send(Wire::JoinSubroom(a.game.gameId)));
-  std::string scores = back.player.Await("scores:", MyClusterWaits::MessageMs);
-  EXPECT_NE(scores.find(std::to_string(a.game.ownId) + "`" + std::to_string(a.game.total)), std::string::npos)
-      << scores;
+  ASSERT_TRUE(RejoinTakesTheSeat(back, rig.Port(2), SessionA));
   ASSERT_TRUE(PlayRelayed(back, 1, b));
   ASSERT_TRUE(PlayRelayed(b, 2, back));
   EXPECT_EQ(rig.MetricSum("glyph_rejoins_total"), 1);
@@ -121,11 +117,7 @@ TEST_F(ClusterTest, RejoinThroughTheLoadBalancerAfterThePlayersNodeIsStopped) {
   // balancer, which sends it to a node still up, and takes its seat back.
   rig.StopNode(home);
   ASSERT_TRUE(a.player.AwaitClose(MyClusterWaits::MessageMs));
-  ASSERT_TRUE(a.player.Connect(balancer.Port(), SessionA));
-  ASSERT_TRUE(a.player.Send(Wire::JoinSubroom(a.game.gameId)));
-  std::string scores = a.player.Await("scores:", MyClusterWaits::MessageMs);
-  EXPECT_NE(scores.find(std::to_string(a.game.ownId) + "`" + std::to_string(a.game.total)), std::string::npos)
-      << scores;
+  ASSERT_TRUE(RejoinTakesTheSeat(a, balancer.Port(), SessionA));
   ASSERT_TRUE(PlayRelayed(a, 1, b));
   ASSERT_TRUE(PlayRelayed(b, 2, a));
 }

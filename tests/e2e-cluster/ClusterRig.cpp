@@ -374,4 +374,13 @@ bool PlayRelayed(MyClusterSeat& from, size_t word, MyClusterSeat& to) {
   return !testing::Test::HasFailure();
 }
 
+bool RejoinTakesTheSeat(MyClusterSeat& s, int port, const std::string& session) {
+  EXPECT_TRUE(s.player.Connect(port, session));
+  EXPECT_TRUE(s.player.Send(Wire::JoinSubroom(s.game.gameId)));
+  std::string scores = s.player.Await("scores:", MyClusterWaits::MessageMs);
+  EXPECT_NE(scores.find(std::to_string(s.game.ownId) + "`" + std::to_string(s.game.total)), std::string::npos)
+      << "rejoin answered with: " << scores << " (close " << s.player.closeCode << " " << s.player.closeReason << ")";
+  return !testing::Test::HasFailure();
+}
+
 }  // namespace clustere2e

@@ -124,6 +124,9 @@ struct MyClusterSeat {
 // when anything differs. The game then belongs to nodeB (the node that took a waiting player makes the game).
 bool PairOver(ClusterRig& rig, MyClusterSeat& a, int nodeA, const std::string& sessionA, MyClusterSeat& b, int nodeB,
               const std::string& sessionB, const std::string& room = "1");
+// Reconnects the seat's player to `port` with `session` and rejoins its game: true once the answer is the
+// game's scores with the seat's own total in them (gtest failures otherwise).
+bool RejoinTakesTheSeat(MyClusterSeat& s, int port, const std::string& session);
 // Reads one player's three start messages; false with gtest failures when they are not those.
 bool ReadStart(MyClusterSeat& s);
 // The next word of the seat's list as a play, then the opponent's "o_play:" and both sides' equal
