@@ -94,7 +94,7 @@ TEST_F(ClusterTest, RejoinThroughAnotherNodeTakesTheSeatForItsSessionOnly) {
   EXPECT_EQ(rig.MetricSum("glyph_rejoins_total"), 1);
 }
 
-TEST_F(ClusterTest, RejoinThroughTheLoadBalancerAfterThePlayersNodeIsStopped) {
+TEST_F(ClusterTest, RejoinThroughTheLoadBalancerAfterThePlayersNodeDies) {
   if (MyBalancer::Program().empty()) GTEST_SKIP() << "haproxy is not installed (packages.txt lists it)";
   START_RIG({"--game-seconds", "30"});
   MyBalancer balancer;
@@ -113,9 +113,10 @@ TEST_F(ClusterTest, RejoinThroughTheLoadBalancerAfterThePlayersNodeIsStopped) {
   ASSERT_TRUE(ReadStart(b));
   a.player.Drain(MyClusterWaits::StartDelayMs);
   ASSERT_TRUE(PlayRelayed(a, 0, b));
-  // a's node stops (it owns no game, so it has nothing to finish); a's device reconnects through the
-  // balancer, which sends it to a node still up, and takes its seat back.
-  rig.StopNode(home);
+  // a's node dies (a stopped node would keep a until its game's end: it drains the seats it plays for
+  // others too); a's device reconnects through the balancer, which sends it to a node still up, and takes
+  // its seat back in the game the other node owns.
+  rig.KillNode(home);
   ASSERT_TRUE(a.player.AwaitClose(MyClusterWaits::MessageMs));
   ASSERT_TRUE(RejoinTakesTheSeat(a, balancer.Port(), SessionA));
   ASSERT_TRUE(PlayRelayed(a, 1, b));

@@ -190,7 +190,7 @@ ClusterRig::Outcome ClusterRig::Start(const std::vector<std::string>& testFlags,
   flags.insert(flags.end(), {"--redis", redis->Address()});
   for (int i = 0; i < Nodes; ++i) {
     nodes.push_back(std::make_unique<online::ServerProcess>());
-    if (!nodes.back()->Start(flags)) {
+    if (!nodes.back()->Start(NodeFlags(i))) {
       std::string log = nodes.back()->Log();
       why = "node " + std::to_string(i) + " did not start: " + log.substr(0, 400);
       return log.find("unknown flag --redis") != std::string::npos ? Outcome::NoClusterMode : Outcome::Failed;
@@ -208,14 +208,20 @@ bool ClusterRig::RestartNode(int i) {
   online::ServerProcess& n = *nodes[size_t(i)];
   int port = n.Port();
   n.Kill();
-  return n.Start(flags, port);
+  return n.Start(NodeFlags(i), port);
 }
 
+std::vector<std::string> ClusterRig::NodeFlags(int i) const {
+  std::vector<std::string> f = flags;
+  f.insert(f.end(), {"--node-id", NodeId(i)});
+  return f;
+}
+
+std::string ClusterRig::NodeId(int i) { return "e2e-node-" + std::to_string(i); }
+
 int ClusterRig::NodeNamed(const std::string& id) {
-  if (id.empty()) return -1;
-  // A node names its id in its log when it joins the cluster.
   for (int i = 0; i < Nodes; ++i)
-    if (nodes[size_t(i)]->Log().find(id) != std::string::npos) return i;
+    if (id == NodeId(i)) return i;
   return -1;
 }
 

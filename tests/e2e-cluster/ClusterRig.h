@@ -93,7 +93,9 @@ class ClusterRig {
   std::vector<std::string> flags;
   std::unique_ptr<clustertest::TestRedis> redis;
   std::vector<std::unique_ptr<online::ServerProcess>> nodes;
-  int NodeNamed(const std::string& id);
+  std::vector<std::string> NodeFlags(int i) const;  // the rig's flags and the node's id
+  static std::string NodeId(int i);
+  static int NodeNamed(const std::string& id);
 };
 
 // Debian's haproxy in front of the rig's nodes, run from the example configuration in deploy/ with its
