@@ -599,13 +599,16 @@ int main(int argc, char** argv) {
            rssBefore / 1024.0, rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
   }
   if (games) {
-    // Joins come at --join-rate per second, as players arrive, not all in one burst.
+    // Joins come at --join-rate per second, as players arrive, not all in one burst: a hundred at a time on
+    // one node, one at a time over several (a node sends its joins to Redis in one pipeline, so a burst
+    // would pair its own players with each other before another node's join came between them).
+    const size_t batch = load.nodes.size() > 1 ? 1 : 100;
     for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
       if (!storm) load.Join(p);
       // The games already made play on while the others join.
-      if (i % 100 == 99) {
-        double until = Now() + 100.0 / joinRate;
+      if (i % batch == batch - 1) {
+        double until = Now() + double(batch) / joinRate;
         while (Now() < until) {
           load.Poll(1);
           load.Plays(Now());
