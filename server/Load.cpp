@@ -463,6 +463,9 @@ int main(int argc, char** argv) {
       log = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/glyph-load-server-" +
             std::to_string(getpid()) + ".log";
   Load load;
+  // Each process its own sessions: several processes loading one cluster are different installs, and
+  // a session seen twice is one install's second connection, which replaces its first in the queue.
+  load.rng.seed(std::random_device{}() ^ (uint64_t(getpid()) << 32));
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string f = argv[i], v = argv[i + 1];
     if (f == "--hold")
@@ -680,7 +683,12 @@ int main(int argc, char** argv) {
       const Player& from = load.players[size_t(play.from)];
       lost += from.fd >= 0 && from.opponent >= 0 && load.players[size_t(from.opponent)].fd >= 0;
     }
-    printf("plays lost: %ld of %ld sent (%zu unanswered in all)\n", lost, load.playsSent, load.pending.size());
+    // A game may start with one seat empty (its partner left, or was shed, after the two were paired): the
+    // plays of its player have nobody to reach.
+    size_t alone = 0;
+    for (auto& p : load.players) alone += p.started && p.opponent < 0;
+    printf("plays lost: %ld of %ld sent (%zu unanswered in all; %zu players in games without their opponent)\n", lost,
+           load.playsSent, load.pending.size(), alone);
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;
     if (hold) {
       size_t held = 0;
