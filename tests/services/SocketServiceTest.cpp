@@ -409,6 +409,36 @@ TEST_F(SocketServiceTest, AJoinTheServerRefusesIsNotReopenedAndTheLibraryIsTold)
   EXPECT_EQ(lib.Count("disconnected:"), 1);
 }
 
+// A server with no room for a join closes with 1013 ("try again later"): reopening at once would send
+// it the same join while it is loaded, so the service does not reopen, and the library hears it.
+TEST_F(SocketServiceTest, AJoinTheServerHasNoRoomForIsNotReopenedAndTheLibraryIsTold) {
+  server->Shutdown();
+  MyServerOptions o;
+  std::string error;
+  // Two connections, one of them kept for the games under way: once a peer waits in a room, the
+  // library's connection comes from the reserve and its join finds the server full.
+  ASSERT_TRUE(ServerOptions::Parse(
+      {"--port", "0", "--bot-wait", "-1", "--threads", "2", "--max-connections", "2", "--connection-reserve", "1"}, o,
+      error))
+      << error;
+  server = std::make_unique<GlyphServer>();
+  ASSERT_TRUE(server->Start(o, &Words()));
+  ASSERT_TRUE(peer.Connect("127.0.0.1", server->Port(), "/?session=" + SecretB));
+  std::string m;
+  ASSERT_EQ(peer.Receive(m, 3000), 1);
+  ASSERT_TRUE(peer.SendText(JoinB));
+  ASSERT_TRUE(Pump([&] { return server->Hub().QueuedCount() == 1; }));
+  StartService(Settings(ThroughProxy()));
+  service.Connect();
+  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
+  EXPECT_EQ(lib.got.back(), "disconnected:busy`server full, try again later");
+  int accepted = proxy.Accepted();
+  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
+  eng::MainThreadQueue::drain();
+  EXPECT_EQ(proxy.Accepted(), accepted);
+  EXPECT_EQ(lib.Count("connected:"), 1);
+}
+
 TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothingAfter) {
   StartService(Settings(Direct()));
   StartGame();
