@@ -334,11 +334,12 @@ TEST_F(OnlineMatch, AJoinTheServerHasNoRoomForShowsTheNoOpponentDialogAtOnce) {
   EXPECT_LT(steps * 0.1, RoomLayer::NoOpponentSeconds - 5);
   EXPECT_NE(server.server->Hub().MetricsText().find("glyph_joins_rejected_total{reason=\"full\"} 1\n"),
             std::string::npos);
-  ASSERT_TRUE(a.TapLabel("OK"));
-  EXPECT_TRUE(a.Until(5, [&] {
+  // The button opens a fresh lobby (tapped again while the dialog is still coming in on a slow machine).
+  EXPECT_TRUE(a.Until(OnlineWaits::Start, [&] {
     Json s = a.State();
+    if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogPlayersNotFound) a.TapLabel("OK");
     return !s["dialogShowing"].get<bool>() && a.Scene() == "SceneRoom";
-  }));
+  })) << a.State().dump();
 }
 
 TEST_F(OnlineMatch, PauseAndResumeRejoinTheSameSeat) {

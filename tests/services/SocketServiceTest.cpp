@@ -206,6 +206,18 @@ class SocketServiceTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::duration<double>(MyGameTimes::StartDelay + 0.2));
   }
 
+  // The library, greeted once, hears `told` from the service, and no attempt follows within more than
+  // the back-off.
+  void ExpectToldOnceAndNotReopened(const std::string& told) {
+    ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
+    EXPECT_EQ(lib.got.back(), told);
+    int accepted = proxy.Accepted();
+    std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
+    eng::MainThreadQueue::drain();
+    EXPECT_EQ(proxy.Accepted(), accepted);
+    EXPECT_EQ(lib.Count("connected:"), 1);
+  }
+
   // The words the peer saw the library play, in order, from every "o_play:" within the time.
   std::vector<std::string> PeerSawPlays(size_t want, int timeoutMs = 5000) {
     std::vector<std::string> words;
@@ -395,13 +407,7 @@ TEST_F(SocketServiceTest, AJoinTheServerRefusesIsNotReopenedAndTheLibraryIsTold)
   StartService(Settings(ThroughProxy()));
   lib.join = "99`join_room`anna`3`f8`1250,4";  // no room 99
   service.Connect();
-  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
-  EXPECT_EQ(lib.got.back(), "disconnected:refused`join refused: room");
-  int accepted = proxy.Accepted();
-  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
-  eng::MainThreadQueue::drain();
-  EXPECT_EQ(proxy.Accepted(), accepted);
-  EXPECT_EQ(lib.Count("connected:"), 1);
+  ExpectToldOnceAndNotReopened("disconnected:refused`join refused: room");
   // The library's next connect (another room) is taken.
   lib.join = JoinA;
   service.Connect();
@@ -430,13 +436,7 @@ TEST_F(SocketServiceTest, AJoinTheServerHasNoRoomForIsNotReopenedAndTheLibraryIs
   ASSERT_TRUE(Pump([&] { return server->Hub().QueuedCount() == 1; }));
   StartService(Settings(ThroughProxy()));
   service.Connect();
-  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
-  EXPECT_EQ(lib.got.back(), "disconnected:busy`server full, try again later");
-  int accepted = proxy.Accepted();
-  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
-  eng::MainThreadQueue::drain();
-  EXPECT_EQ(proxy.Accepted(), accepted);
-  EXPECT_EQ(lib.Count("connected:"), 1);
+  ExpectToldOnceAndNotReopened("disconnected:busy`server full, try again later");
 }
 
 TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothingAfter) {
