@@ -26,6 +26,7 @@ std::string SKU_HINTS_200 = "hints_200";
 std::string SKU_EXTRA_TIME = "extra_time";
 std::map<std::string, std::string> IABPriceDefault;
 std::map<std::string, std::string> IABPriceServer;
+int ExtraTimeReleased = 0;
 
 bool DevInfiniteCoins = false;
 bool DevInfiniteHints = false;
@@ -46,6 +47,7 @@ constexpr int BalanceAbsent = -1;
 const std::string SkuPrefix = "qb.";
 const std::string PurchaseError = "Error";
 const char* const ExtraTimeFreeTakenKey = "HasHadExtraTimeFree";
+const char* const ExtraTimeOwedKey = "ExtraTimeOwed";
 
 // Badge bands by upper level bound; the last band takes every higher level.
 constexpr MyLevelBand LevelBands[] = {
@@ -190,6 +192,13 @@ void MyLevel::HandleIABCallback(const std::string& result) {
     return;
   }
   if (sku == SKU_EXTRA_TIME) {
+    // The host answers purchases in the order they were launched, so the oldest released one is this.
+    if (ExtraTimeReleased > 0) {
+      ExtraTimeReleased--;
+      VexelUtil::SetPrefInt(ExtraTimeOwedKey, VexelUtil::GetPrefInt(ExtraTimeOwedKey, 0) + 1);
+      eng::log("iab extra time paid after its game was gone: owed to the next offer");
+      return;
+    }
     Events::Post("purchased_extra_time");
     return;
   }
@@ -204,14 +213,37 @@ void MyLevel::HandleIABCallback(const std::string& result) {
 
 void MyLevel::FailedPurchase() {
   VexelUtil::SetPurchaseOn(false);
+  // A released purchase that fails settles it; the game screen waiting on a later one keeps waiting.
+  if (ExtraTimeReleased > 0 && SKU_LAST == SKU_EXTRA_TIME) {
+    ExtraTimeReleased--;
+    eng::log("iab extra time failed after its game was gone");
+    return;
+  }
   Events::Post("failed_purchase");
 }
 
 // The free extra time is a one-time gift per install: the flag lives in the preference store so a
 // reinstall, not a new game or a restart, gives it again.
-bool MyLevel::IsExtraTimeFree() { return !VexelUtil::GetPrefBool(ExtraTimeFreeTakenKey, false); }
+// A paid one whose game was lost before the purchase's answer (the server gave the game up) cannot
+// be given to that game any more: it is stored as owed and the next offer gives it free, with the
+// two hints that come with it, so a purchase made is granted once.
+bool MyLevel::IsExtraTimeFree() { return !VexelUtil::GetPrefBool(ExtraTimeFreeTakenKey, false) || IsExtraTimeOwed(); }
 
-void MyLevel::TakeFreeExtraTime() { VexelUtil::SetPrefBool(ExtraTimeFreeTakenKey, true); }
+bool MyLevel::IsExtraTimeOwed() { return VexelUtil::GetPrefInt(ExtraTimeOwedKey, 0) > 0; }
+
+void MyLevel::TakeFreeExtraTime() {
+  if (!VexelUtil::GetPrefBool(ExtraTimeFreeTakenKey, false))
+    VexelUtil::SetPrefBool(ExtraTimeFreeTakenKey, true);
+  else if (int owed = VexelUtil::GetPrefInt(ExtraTimeOwedKey, 0); owed > 0)
+    VexelUtil::SetPrefInt(ExtraTimeOwedKey, owed - 1);
+}
+
+void MyLevel::BuyExtraTime() { VexelUtil::LaunchPurchase(SKU_EXTRA_TIME); }
+
+void MyLevel::ReleaseExtraTime() {
+  ExtraTimeReleased++;
+  eng::log("iab extra time awaited by a game that is gone");
+}
 
 std::string MyLevel::ExtraTimePrice() { return IsExtraTimeFree() ? "FREE" : GetIABPrice(SKU_EXTRA_TIME, false); }
 

@@ -54,8 +54,11 @@ class MyLevel {
   static std::string StripSkuPrefix(const std::string& text);  // drops a leading "qb."
 
   // --- extra time: the first on an install is free, later ones are bought (SKU_EXTRA_TIME)
-  static bool IsExtraTimeFree();        // the free one has not been taken yet
-  static void TakeFreeExtraTime();      // records the free one as taken
+  static bool IsExtraTimeFree();        // the free one has not been taken yet, or a paid one is owed
+  static bool IsExtraTimeOwed();        // the next free one is a paid one owed (the install's gift is taken)
+  static void TakeFreeExtraTime();      // records the free one as taken, else takes one owed
+  static void BuyExtraTime();           // launches the purchase for the running game
+  static void ReleaseExtraTime();       // that game is gone before the answer: a purchase made is owed instead
   static std::string ExtraTimePrice();  // "FREE" while free, else the product's price
 
   // --- levels
@@ -75,6 +78,7 @@ extern std::string SKU_HINTS_10, SKU_HINTS_45, SKU_HINTS_125, SKU_HINTS_200;
 extern std::string SKU_EXTRA_TIME;
 extern std::map<std::string, std::string> IABPriceDefault;
 extern std::map<std::string, std::string> IABPriceServer;
+extern int ExtraTimeReleased;  // extra-time purchases launched whose game was gone before their answer
 
 // --- developer switches, off in the shipped program
 extern bool DevInfiniteCoins;

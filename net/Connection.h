@@ -36,6 +36,7 @@ class Connection {
   static constexpr const char* Gone = "disconnected:";
   static constexpr const char* GoneLost = "lost";        // no connection within the host's window
   static constexpr const char* GoneRefused = "refused";  // the server refused the join or rejoin
+  static constexpr const char* GoneBusy = "busy";        // the server had no room for the join: try later
   static std::string GoneMessage(const char* kind, const std::string& why);
   // The kind of a "disconnected:" message ("" for any other message).
   static std::string GoneKind(const std::string& message);

@@ -296,6 +296,8 @@ void GameLayer::onEnter() {
 
 void GameLayer::onExit() {
   unschedule(&GameLayer::countdownTime);
+  // A purchase still unanswered when the screen goes has no game left to extend.
+  if (phase == Phase::Buying && !lost) MyLevel::ReleaseExtraTime();
   eng::Director::getInstance()->getTouchDispatcher()->removeReceiver(this);
   for (const char* name : Observed) eng::NotificationCenter::getInstance()->removeObserver(this, name);
   eng::Layer::onExit();
@@ -1098,7 +1100,7 @@ void GameLayer::EnterPhase(Phase next) {
       ShowExtraTimeOffer();
       break;
     case Phase::Buying:
-      VexelUtil::LaunchPurchase(SKU_EXTRA_TIME);
+      MyLevel::BuyExtraTime();
       break;
     case Phase::Extra:
       if (freeExtraTime) MyLevel::TakeFreeExtraTime();
@@ -1121,7 +1123,9 @@ void GameLayer::KeepOfferUp() {
 
 void GameLayer::ShowExtraTimeOffer() {
   if (freeExtraTime)
-    commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_free_text", "msg_no_thanks|msg_get_time");
+    commonBar->GetDialog()->Show(DialogExtraTime, "extra_time",
+                                 MyLevel::IsExtraTimeOwed() ? "extra_time_owed_text" : "extra_time_free_text",
+                                 "msg_no_thanks|msg_get_time");
   else
     commonBar->GetDialog()->Show(DialogExtraTime, "extra_time", "extra_time_text", "msg_no_thanks|msg_buy_time");
 }
@@ -1251,6 +1255,8 @@ void GameLayer::GameLost(const char* why) {
   eng::log("game %s lost: %s", game->gameId.c_str(), why);
   lost = true;
   inputBlocked = true;
+  // The extra time being paid for can no longer be given to this game; the economy keeps it owed.
+  if (phase == Phase::Buying) MyLevel::ReleaseExtraTime();
   unschedule(&GameLayer::countdownTime);
   unschedule(&GameLayer::RejoinTimeOut);
   DropTrace();

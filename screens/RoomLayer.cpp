@@ -512,6 +512,16 @@ void RoomLayer::SocketMsgResult(eng::Ref* payload) {
     return;
   }
   if (IsOldVersion) return;
+  // The server refused the join, or had no room for it: the host does not try again, so no opponent
+  // can come, and the player hears so now instead of after the wait.
+  if (const std::string gone = Connection::GoneKind(m);
+      gone == Connection::GoneRefused || gone == Connection::GoneBusy) {
+    if (!busy || started || !isScheduled(&RoomLayer::TimeOutPlayers)) return;
+    eng::log("lobby join ended by the server (%s)", m.c_str());
+    unschedule(&RoomLayer::TimeOutPlayers);
+    TimeOutPlayers(0);
+    return;
+  }
   if (Connection::HasPrefix(m, LobbyMessages::JoinedRoom)) {
     if (!roomEntered || !busy || started) return;
     MyGame* game = LobbyMessages::GameFromJoinedRoom(roomEntered->room->id, m);

@@ -214,15 +214,20 @@ void CommonLayer::isConnected(eng::Ref*) {
 }
 
 // A connection the host has given up on shows what a connection that never came shows: the no-network
-// dialog, whose retry asks again. A refused join is the screen's to answer (retrying it gets the same
-// answer), so the bar only stops saying "Connecting".
+// dialog, whose retry asks again; so does a rejoin the server was too busy for, which may be taken
+// later. A refused join is the screen's to answer (retrying it gets the same answer), and so is a
+// lobby's join the server was too busy for (the lobby says nobody can be found), so the bar only
+// stops saying "Connecting".
 void CommonLayer::isDisconnected(eng::Ref* kind) {
   unschedule(&CommonLayer::NoNetworkDelay);
   unschedule(&CommonLayer::updateConnecting);
   connecting->setVisible(false);
   connectingLabel->setString("");
   auto* text = dynamic_cast<eng::RefString*>(kind);
-  if (!text || text->getString() != Connection::GoneLost || JoinId.empty()) return;
+  if (!text || JoinId.empty()) return;
+  const bool busyRejoin =
+      text->getString() == Connection::GoneBusy && Connection::HasPrefix(JoinId, Connection::SubroomPrefix);
+  if (text->getString() != Connection::GoneLost && !busyRejoin) return;
   if (dialog->IsShowing() && DialogCurrent == DialogNoNetwork) return;
   dialog->Show(DialogNoNetwork, "no_network", "no_network_text", "msg_retry");
 }

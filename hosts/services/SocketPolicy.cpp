@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "net/Connection.h"
 
 SocketPolicy::SocketPolicy(const MySocketSettings& settings, uint32_t seed) : settings_(settings), jitter_(seed) {}
 
@@ -100,9 +101,15 @@ void SocketPolicy::Rejected(const std::string& why, std::deque<MyOutgoing> unsen
   retryAt_ = giveUpAt_ = Never;
 }
 
-// Going away, restarting, busy (try again later) and the transport's own codes all end a connection
-// that may work again: only a policy refusal says the same request would be refused again.
-bool IsRefusalClose(uint16_t code) { return code == ClosePolicy; }
+// Going away, restarting and the transport's own codes end a connection that may work again. A policy
+// refusal says the same request would be refused again; "try again later" is the server shedding a
+// join it has no room for, and reopening at once would only send it the same join while it is
+// loaded: the library tells the player, whose next try is its next Connect.
+const char* RefusalKind(uint16_t code) {
+  if (code == ClosePolicy) return Connection::GoneRefused;
+  if (code == CloseTryLater) return Connection::GoneBusy;
+  return nullptr;
+}
 
 MySocketDue SocketPolicy::Due(double now) {
   MySocketDue due;

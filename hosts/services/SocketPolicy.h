@@ -3,8 +3,9 @@
 // - when to reopen a connection the network ended: while wanted, after a capped, spread back-off;
 // - the give-up: reconnectWindowSeconds without a connection drop the kept messages (logged), stop
 //   the reopening until the next Connect, and the library is told (Connection::Gone, "lost");
-// - a server's refusal (a close with ClosePolicy): no reopening, the kept messages dropped, the
-//   library told (Connection::Gone, "refused"); any other close reopens as a drop does;
+// - a server's refusal (a close with ClosePolicy, or CloseTryLater for a join it has no room for): no
+//   reopening, the kept messages dropped, the library told (Connection::Gone, "refused" or "busy");
+//   any other close reopens as a drop does;
 // - which of the library's messages are kept while no greeted connection is up, and when they go: in
 //   order right after the join of the next connection (a lost connection's own join is not repeated);
 //   what it sends while no connection is wanted is dropped;
@@ -37,8 +38,10 @@ struct MySocketDue {
 };
 
 // Server close codes, and which of them refuse what the library asked rather than end the connection.
-constexpr uint16_t ClosePolicy = 1008;  // the server's refusal of a join or rejoin
-bool IsRefusalClose(uint16_t code);
+constexpr uint16_t ClosePolicy = 1008;    // the server's refusal of a join or rejoin
+constexpr uint16_t CloseTryLater = 1013;  // the server is too busy or too full for the join now
+// The Connection::Gone kind the library is told for a close that refuses; nullptr for any other close.
+const char* RefusalKind(uint16_t code);
 
 class SocketPolicy {
  public:

@@ -91,8 +91,8 @@ struct SocketService::Impl {
   void Attempt();
   void Opened(LinkBase* link);
   void Lost(LinkBase* link, const std::string& why, bool wasOpen);
-  // The server closed the connection with a refusal (IsRefusalClose).
-  void Rejected(LinkBase* link, const std::string& why);
+  // The server closed the connection with a refusal (RefusalKind gives its kind).
+  void Rejected(LinkBase* link, const char* kind, const std::string& why);
   // A message of the host's own for the library (Connection::Gone), dropped when the library has
   // called Connect or Disconnect since.
   void Tell(const std::string& text);
@@ -253,11 +253,12 @@ class Link final : public LinkBase {
         open = false;
         return;
       }
-      if (ec == websocket::error::closed && IsRefusalClose(ws_->reason().code)) {
+      const char* refusal = ec == websocket::error::closed ? RefusalKind(ws_->reason().code) : nullptr;
+      if (refusal) {
         finished = true;
         open = false;
         beast::get_lowest_layer(*ws_).close();
-        return svc.Rejected(this, std::string(ws_->reason().reason.c_str()));
+        return svc.Rejected(this, refusal, std::string(ws_->reason().reason.c_str()));
       }
       return Fail(ec == beast::error::timeout ? "read time-out" : "read", ec);
     }
@@ -402,13 +403,13 @@ void SocketService::Impl::Lost(LinkBase* link, const std::string& why, bool wasO
   Rearm();
 }
 
-void SocketService::Impl::Rejected(LinkBase* link, const std::string& why) {
+void SocketService::Impl::Rejected(LinkBase* link, const char* kind, const std::string& why) {
   if (link != current.get()) return;
   std::shared_ptr<LinkBase> gone = std::move(current);
   policy.Rejected(why, std::move(gone->outbox));
   gone->outbox.clear();
   Rearm();
-  Tell(Connection::GoneMessage(Connection::GoneRefused, why));
+  Tell(Connection::GoneMessage(kind, why));
 }
 
 void SocketService::Impl::Tell(const std::string& text) {

@@ -9,7 +9,8 @@
 //   a capped back-off, for up to reconnectWindowSeconds without a connection, then given up, and the
 //   library is told through the same callback ("disconnected:lost", Connection::Gone);
 // - a connection the server closes refusing the join or rejoin (close code 1008) is not reopened (the
-//   same join would be refused again); the library is told ("disconnected:refused`REASON");
+//   same join would be refused again); the library is told ("disconnected:refused`REASON"); nor is
+//   one it closes with 1013, shedding a join it has no room for ("disconnected:busy`REASON");
 // - TCP_NODELAY on every connection, so the library's small frames go out at once;
 // - what the library sends while no greeted connection is up is kept, and sent in order right after
 //   its first message on the next connection (its join); the join of a connection that died before

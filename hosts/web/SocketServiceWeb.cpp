@@ -230,12 +230,13 @@ struct SocketService::Impl {
   static EM_BOOL OnClose(int, const EmscriptenWebSocketCloseEvent* e, void* user) {
     Impl& impl = *static_cast<Impl*>(user);
     if (e->socket != impl.socket) return EM_TRUE;
-    if (impl.open && IsRefusalClose(e->code)) {
+    const char* refusal = RefusalKind(e->code);
+    if (impl.open && refusal) {
       std::string why(e->reason, strnlen(e->reason, sizeof e->reason));
       impl.CloseGracefully();
       impl.policy.Rejected(why, {});
       impl.Rearm();
-      impl.Tell(Connection::GoneMessage(Connection::GoneRefused, why));
+      impl.Tell(Connection::GoneMessage(refusal, why));
       return EM_TRUE;
     }
     impl.Lost(impl.open ? "closed by the other side" : "no connection", impl.open);

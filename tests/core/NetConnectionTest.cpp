@@ -102,8 +102,8 @@ TEST_F(NetConnection, StateTable) {
 // The host's word that it has given the connection up: the library is no longer greeted, so the next
 // SocketConnect asks the host again instead of being taken for "already connected".
 TEST_F(NetConnection, TheHostGivingUpEndsTheGreetedState) {
-  for (const char* m :
-       {"disconnected:lost`no connection within the reconnect window", "disconnected:refused`join refused: room"}) {
+  for (const char* m : {"disconnected:lost`no connection within the reconnect window",
+                        "disconnected:refused`join refused: room", "disconnected:busy`server busy, try again later"}) {
     host.calls.clear();
     HasConnected = false;
     JoinId = "subroom:3_1";
@@ -176,7 +176,8 @@ TEST_F(NetNoNetwork, NoGreetingByTheDeadlineShowsTheDialog) {
 }
 
 // The top bar on the host's word: a lost connection shows the no-network dialog wherever something
-// is to be joined; a refusal is the screen's to answer; either ends the
+// is to be joined, and so does a rejoin the server was too busy for (it may be taken later); a
+// refusal, and a lobby's join the server was too busy for, are the screen's to answer; each ends the
 // connecting overlay.
 TEST_F(NetNoNetwork, TheHostGivingUpShowsTheNoNetworkDialogForALostConnectionOnly) {
   struct Case {
@@ -187,6 +188,9 @@ TEST_F(NetNoNetwork, TheHostGivingUpShowsTheNoNetworkDialogForALostConnectionOnl
       {"disconnected:lost`window", "room:1", true},
       {"disconnected:lost`window", "", false},
       {"disconnected:refused`join refused: room", "room:1", false},
+      {"disconnected:refused`rejoin refused: game", "subroom:1_1", false},
+      {"disconnected:busy`server busy, try again later", "subroom:1_1", true},
+      {"disconnected:busy`server busy, try again later", "room:1", false},
   };
   for (const Case& c : cases) {
     bar->GetDialog()->Hide();

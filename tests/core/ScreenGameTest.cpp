@@ -631,6 +631,89 @@ TEST_F(ScreenGame, ARefusalAfterTheEndHasBegunLeavesTheResults) {
   EXPECT_EQ(History().back(), "SceneScores");
 }
 
+// A game the server gives up while its extra time is being paid for cannot be extended any more. The
+// purchase's answer, whenever it comes, is neither lost nor given twice: a paid one is owed, and the
+// next offer gives those 30 s and their hints free, once; a failed one leaves the next offer paid.
+TEST_F(ScreenGame, ExtraTimePaidForALostGameIsOwedToTheNextOffer) {
+  enum When { OnTheLostScreen, InTheLobby, AfterTheNextPurchase };
+  struct Case {
+    const char* name;
+    bool paid;
+    When when;
+  } cases[] = {
+      {"paid, answered under the game-lost dialog", true, OnTheLostScreen},
+      {"paid, answered after the player went back to the lobby", true, InTheLobby},
+      {"paid, answered after the next game launched its own", true, AfterTheNextPurchase},
+      {"failed, answered under the game-lost dialog", false, OnTheLostScreen},
+  };
+  auto answer = [](bool paid) { HostCallbacks::IABCallback(paid ? SKU_EXTRA_TIME : "Error"); };
+  auto runOutBehind = [&] {
+    Open();
+    HostCallbacks::SocketMsg("scores:0`0~1`5");
+    Seconds(60);
+    EXPECT_TRUE(screen->commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogExtraTime);
+  };
+  auto offerLine = [&] { return screen->commonBar->GetDialog()->textLabel->getString(); };
+  auto lineOf = [](const char* key) { return VexelUtil::split(VexelUtil::CheckStrings(key), '|').at(1); };
+  for (const Case& c : cases) {
+    VexelUtil::SetPrefBool("HasHadExtraTimeFree", true);
+    VexelUtil::SetPrefInt("ExtraTimeOwed", 0);
+    runOutBehind();
+    Scenes.clear();
+    Scenes.push_back(std::make_unique<MyScene>(SceneRoom, "", TransitionNone));
+    Scenes.push_back(std::make_unique<MyScene>(SceneGame, "", TransitionNone));
+    screen->commonBar->GetDialog()->SetClickedNo(1);
+    ASSERT_EQ(host.Count("LaunchPurchase"), 1) << c.name;
+    HostCallbacks::SocketMsg("disconnected:refused`rejoin refused: game");
+    ASSERT_TRUE(screen->IsLost()) << c.name;
+    const int hints = Balances[BalanceHints];
+    if (c.when == OnTheLostScreen) answer(c.paid);
+    EXPECT_TRUE(screen->commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogGameLost) << c.name;
+    EXPECT_FALSE(Game()->hadExtraTime) << c.name;
+    eng::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+    Frames(1);
+    ASSERT_EQ(Scenes.back()->type, SceneRoom) << c.name;
+    if (c.when == InTheLobby) answer(c.paid);
+    if (c.when != AfterTheNextPurchase) {
+      EXPECT_FALSE(IsPurchaseOn) << c.name;
+      EXPECT_EQ(Balances[BalanceHints], hints) << c.name;
+      EXPECT_EQ(MyLevel::IsExtraTimeOwed(), c.paid) << c.name;
+    }
+
+    // The next game's offer.
+    runOutBehind();
+    if (c.when == AfterTheNextPurchase) {
+      // Not owed yet: the offer is paid, and the first answer is the lost game's.
+      EXPECT_FALSE(screen->freeExtraTime) << c.name;
+      screen->commonBar->GetDialog()->SetClickedNo(1);
+      answer(true);
+      EXPECT_FALSE(Game()->hadExtraTime) << c.name;
+      EXPECT_TRUE(MyLevel::IsExtraTimeOwed()) << c.name;
+      answer(true);
+      EXPECT_TRUE(Game()->hadExtraTime) << c.name;
+      EXPECT_TRUE(MyLevel::IsExtraTimeOwed()) << c.name;
+      runOutBehind();
+    }
+    EXPECT_EQ(screen->freeExtraTime, c.paid) << c.name;
+    EXPECT_EQ(offerLine(), lineOf(c.paid ? "extra_time_owed_text" : "extra_time_text")) << c.name;
+    host.calls.clear();
+    const int before = Balances[BalanceHints];
+    screen->commonBar->GetDialog()->SetClickedNo(1);
+    EXPECT_EQ(host.Count("LaunchPurchase"), c.paid ? 0 : 1) << c.name;
+    if (!c.paid) {
+      MyGame::SetCurrent(nullptr);
+      continue;
+    }
+    EXPECT_TRUE(Game()->hadExtraTime) << c.name;
+    EXPECT_EQ(Balances[BalanceHints], before + GameLayer::ExtraTimeHintsCredit) << c.name;
+    EXPECT_FALSE(MyLevel::IsExtraTimeOwed()) << c.name;
+    // Owed once: the offer after it is paid again.
+    runOutBehind();
+    EXPECT_FALSE(screen->freeExtraTime) << c.name;
+    MyGame::SetCurrent(nullptr);
+  }
+}
+
 // --- faults found by playing: each test fails without its mend
 
 // With no hints, the hint button opens the store; time running out then closes it, so the offer is

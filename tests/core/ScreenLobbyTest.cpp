@@ -525,6 +525,50 @@ TEST_F(ScreenLobby, NoOpponentInFifteenSecondsDisconnectsAndOffersAFreshLobby) {
   EXPECT_EQ(Balances[BalanceCoins], 1000);
 }
 
+// A join the server refuses, or sheds because it has no room for it, ends the wait at once: the host
+// does not try again, so no opponent can come. A connection the host gave up on is the top bar's
+// no-network dialog, whose retry asks again.
+TEST_F(ScreenLobby, AJoinTheServerEndsShowsItsDialogAtOnce) {
+  struct Case {
+    const char* name;
+    const char* gone;
+    DialogType dialog;
+  } cases[] = {
+      {"refused", "disconnected:refused`join refused: level", DialogPlayersNotFound},
+      {"overloaded", "disconnected:busy`server busy, try again later", DialogPlayersNotFound},
+      {"full", "disconnected:busy`server full, try again later", DialogPlayersNotFound},
+      {"given up", "disconnected:lost`no connection within the reconnect window", DialogNoNetwork},
+  };
+  for (const Case& c : cases) {
+    Open();
+    EnterLondon();
+    host.calls.clear();
+    Msg(c.gone);
+    ASSERT_TRUE(lobby->commonBar->GetDialog()->IsShowing()) << c.name;
+    EXPECT_EQ(DialogCurrent, c.dialog) << c.name;
+    if (c.dialog != DialogPlayersNotFound) continue;
+    EXPECT_EQ(JoinId, "") << c.name;
+    // The wait's own time-out shows nothing more; the dialog's button opens a fresh lobby.
+    Seconds(16);
+    EXPECT_EQ(DialogCurrent, c.dialog) << c.name;
+    lobby->commonBar->GetDialog()->SetClickedNo(0);
+    Frames(2);
+    EXPECT_EQ(History(), std::vector<std::string>{"SceneRoom"}) << c.name;
+  }
+  // Once the game has started here, the lobby leaves the connection to the game screen.
+  Open();
+  EnterLondon();
+  Msg(LondonGame);
+  Msg("o_start:1_7`5`Bob`12`m11");
+  Msg("disconnected:busy`server busy, try again later");
+  EXPECT_FALSE(lobby->commonBar->GetDialog()->IsShowing() && DialogCurrent == DialogPlayersNotFound);
+  // Nor does a refusal in the plain lobby, with no room entered, show anything.
+  Open();
+  Msg("connected:100,100");
+  Msg("disconnected:refused`join refused: room");
+  EXPECT_FALSE(lobby->commonBar->GetDialog()->IsShowing());
+}
+
 TEST_F(ScreenLobby, NewerServerShowsTheUpdateDialogAndIgnoresMatchmaking) {
   VersionLocal = "1.1";
   Open();

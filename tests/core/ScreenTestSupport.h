@@ -29,6 +29,7 @@ class ScreenTest : public FrameTest {
     JoinId = "";
     IsConnecting = HasConnected = false;
     IsPurchaseOn = false;
+    ExtraTimeReleased = 0;
   }
   void TearDown() override {
     MyGame::SetCurrent(nullptr);
@@ -36,6 +37,7 @@ class ScreenTest : public FrameTest {
     IsConnecting = HasConnected = false;
     IsPurchaseOn = false;
     IABPriceServer.clear();
+    ExtraTimeReleased = 0;
     FrameTest::TearDown();
   }
 

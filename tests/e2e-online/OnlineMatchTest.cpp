@@ -11,11 +11,13 @@
 
 #include "rules/RoomCatalog.h"
 #include "screens/GameLayer.h"
+#include "screens/RoomLayer.h"
 #include "server/Board.h"
 #include "server/Dictionary.h"
 #include "server/Log.h"
 #include "server/Net.h"
 #include "server/Options.h"
+#include "server/WsClient.h"
 #include "tests/e2e-online/CutProxy.h"
 #include "tests/e2e-online/OnlineHarness.h"
 #include "tests/e2e/DriverProcess.h"
@@ -45,13 +47,14 @@ const MyDictionary& Words() {
 // The game server in this process; Stop and Start again keep its port.
 class Server {
  public:
-  bool Start(int port, double botWait, int gameSeconds = GameSeconds) {
+  bool Start(int port, double botWait, int gameSeconds = GameSeconds, const std::vector<std::string>& more = {}) {
     MyServerOptions o;
     std::string error;
-    if (!ServerOptions::Parse({"--port", std::to_string(port), "--bot-wait", std::to_string(botWait), "--game-seconds",
-                               std::to_string(gameSeconds), "--threads", "2"},
-                              o, error))
-      return false;
+    std::vector<std::string> args = {
+        "--port",         std::to_string(port),        "--bot-wait", std::to_string(botWait),
+        "--game-seconds", std::to_string(gameSeconds), "--threads",  "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    if (!ServerOptions::Parse(args, o, error)) return false;
     server = std::make_unique<GlyphServer>();
     if (!server->Start(o, &Words())) return false;
     this->port = server->Port();
@@ -301,6 +304,42 @@ TEST_F(OnlineMatch, ALonePlayerGetsABotAndFinishes) {
   a.Trace(words[0].path);
   EXPECT_TRUE(a.Until(OnlineWaits::Play, [&] { return a.MyScore() > 0; }));
   EXPECT_TRUE(a.ToResults()) << a.State().dump();
+}
+
+// A server with no room left for a join sheds it (1013, "try again later"): the player sees the
+// no-opponent dialog as soon as the host hears it, well before the lobby's 15 s wait for opponents
+// would have shown it, and its button leads to a fresh lobby.
+TEST_F(OnlineMatch, AJoinTheServerHasNoRoomForShowsTheNoOpponentDialogAtOnce) {
+  // Two connections, one kept for the games under way; a device already waiting in London holds the other.
+  ASSERT_TRUE(server.Start(0, -1, GameSeconds, {"--max-connections", "2", "--connection-reserve", "1"}));
+  MyWsClient waiting;
+  ASSERT_TRUE(waiting.Connect("127.0.0.1", server.port, "/?session=" + std::string(32, 'b')));
+  std::string greeting;
+  ASSERT_EQ(waiting.Receive(greeting, 3000), 1);
+  ASSERT_TRUE(waiting.SendText("1`join_room`bob`2`m3`900,1"));
+  auto queued = [&] { return server.server->Hub().QueuedCount() == 1; };
+  for (int i = 0; i < 300 && !queued(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(queued());
+
+  Client a(server.Url(), "Amber");
+  ASSERT_TRUE(a.ToLobby());
+  a.EnterLondon();
+  // Counted in the client's own frames: each step of Until runs 0.1 s of them.
+  int steps = 0;
+  ASSERT_TRUE(a.Until(OnlineWaits::Greeting, [&] {
+    steps++;
+    Json s = a.State();
+    return s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogPlayersNotFound;
+  })) << a.State().dump();
+  EXPECT_LT(steps * 0.1, RoomLayer::NoOpponentSeconds - 5);
+  EXPECT_NE(server.server->Hub().MetricsText().find("glyph_joins_rejected_total{reason=\"full\"} 1\n"),
+            std::string::npos);
+  // The button opens a fresh lobby (tapped again while the dialog is still coming in on a slow machine).
+  EXPECT_TRUE(a.Until(OnlineWaits::Start, [&] {
+    Json s = a.State();
+    if (s["dialogShowing"].get<bool>() && s["dialogCurrent"] == DialogPlayersNotFound) a.TapLabel("OK");
+    return !s["dialogShowing"].get<bool>() && a.Scene() == "SceneRoom";
+  })) << a.State().dump();
 }
 
 TEST_F(OnlineMatch, PauseAndResumeRejoinTheSameSeat) {

@@ -237,11 +237,12 @@ TEST(SocketPolicy, ARefusedJoinIsNotSentAgainAndItsKeptMessagesGo) {
   EXPECT_EQ(Texts(p.Send(Join("join"), true, 2001)), std::vector<std::string>{"join"});
 }
 
-// Only the refusal code stops the reopening; a server going away, restarting or busy may take the
-// same join later.
-TEST(SocketPolicy, OnlyAPolicyCloseIsARefusal) {
-  for (uint16_t code : {1000, 1001, 1006, 1009, 1011, 1012, 1013}) EXPECT_FALSE(IsRefusalClose(code)) << code;
-  EXPECT_TRUE(IsRefusalClose(1008));
+// The refusal and the server's "try again later" stop the reopening, each with the library's word for
+// it; a server going away or restarting may take the same join on the next connection.
+TEST(SocketPolicy, OnlyAPolicyOrTryLaterCloseIsARefusal) {
+  for (uint16_t code : {1000, 1001, 1006, 1009, 1011, 1012}) EXPECT_EQ(RefusalKind(code), nullptr) << code;
+  EXPECT_STREQ(RefusalKind(1008), "refused");
+  EXPECT_STREQ(RefusalKind(1013), "busy");
 }
 
 TEST(SocketGreeting, MarksTheJoinAndDeliversOnlyTheCurrentSpansMessages) {

@@ -206,6 +206,18 @@ class SocketServiceTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::duration<double>(MyGameTimes::StartDelay + 0.2));
   }
 
+  // The library, greeted once, hears `told` from the service, and no attempt follows within more than
+  // the back-off.
+  void ExpectToldOnceAndNotReopened(const std::string& told) {
+    ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
+    EXPECT_EQ(lib.got.back(), told);
+    int accepted = proxy.Accepted();
+    std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
+    eng::MainThreadQueue::drain();
+    EXPECT_EQ(proxy.Accepted(), accepted);
+    EXPECT_EQ(lib.Count("connected:"), 1);
+  }
+
   // The words the peer saw the library play, in order, from every "o_play:" within the time.
   std::vector<std::string> PeerSawPlays(size_t want, int timeoutMs = 5000) {
     std::vector<std::string> words;
@@ -395,18 +407,36 @@ TEST_F(SocketServiceTest, AJoinTheServerRefusesIsNotReopenedAndTheLibraryIsTold)
   StartService(Settings(ThroughProxy()));
   lib.join = "99`join_room`anna`3`f8`1250,4";  // no room 99
   service.Connect();
-  ASSERT_TRUE(Pump([&] { return lib.Count("disconnected:") == 1; }));
-  EXPECT_EQ(lib.got.back(), "disconnected:refused`join refused: room");
-  int accepted = proxy.Accepted();
-  std::this_thread::sleep_for(500ms);  // more than the back-off: an attempt would have come
-  eng::MainThreadQueue::drain();
-  EXPECT_EQ(proxy.Accepted(), accepted);
-  EXPECT_EQ(lib.Count("connected:"), 1);
+  ExpectToldOnceAndNotReopened("disconnected:refused`join refused: room");
   // The library's next connect (another room) is taken.
   lib.join = JoinA;
   service.Connect();
   ASSERT_TRUE(Pump([&] { return lib.Count("connected:") == 2; }));
   EXPECT_EQ(lib.Count("disconnected:"), 1);
+}
+
+// A server with no room for a join closes with 1013 ("try again later"): reopening at once would send
+// it the same join while it is loaded, so the service does not reopen, and the library hears it.
+TEST_F(SocketServiceTest, AJoinTheServerHasNoRoomForIsNotReopenedAndTheLibraryIsTold) {
+  server->Shutdown();
+  MyServerOptions o;
+  std::string error;
+  // Two connections, one of them kept for the games under way: once a peer waits in a room, the
+  // library's connection comes from the reserve and its join finds the server full.
+  ASSERT_TRUE(ServerOptions::Parse(
+      {"--port", "0", "--bot-wait", "-1", "--threads", "2", "--max-connections", "2", "--connection-reserve", "1"}, o,
+      error))
+      << error;
+  server = std::make_unique<GlyphServer>();
+  ASSERT_TRUE(server->Start(o, &Words()));
+  ASSERT_TRUE(peer.Connect("127.0.0.1", server->Port(), "/?session=" + SecretB));
+  std::string m;
+  ASSERT_EQ(peer.Receive(m, 3000), 1);
+  ASSERT_TRUE(peer.SendText(JoinB));
+  ASSERT_TRUE(Pump([&] { return server->Hub().QueuedCount() == 1; }));
+  StartService(Settings(ThroughProxy()));
+  service.Connect();
+  ExpectToldOnceAndNotReopened("disconnected:busy`server full, try again later");
 }
 
 TEST_F(SocketServiceTest, DisconnectWritesEverythingHandedOverAndDeliversNothingAfter) {

@@ -23,6 +23,7 @@
 namespace {
 // Every event name the harness listens to; the recorded lines are "name=payload".
 const char* const kWatched[] = {"socket_msg",
+                                "isDisconnected",
                                 "dialog_ok",
                                 "keyboard_text_changed",
                                 "keyboard_closed",

@@ -78,6 +78,67 @@ public final class HarnessTest {
         String events = Harness.takeEvents();
         check(hasEvent(events, "socket_msg=o_play:123`2`cat`5`5"), "socket_msg event: " + events);
 
+        // The host's word when it stops trying, as the desktop and browser hosts say it; the library
+        // takes it (isDisconnected). Time runs on a manual clock.
+        double[] now = {1000};
+        SocketManager.Clock = () -> now[0];
+        String[][] closes = {
+            // code, reason, what the library hears ("" for nothing)
+            {"1008", "join refused: level", "disconnected:refused`join refused: level"},
+            {"1013", "server busy, try again later", "disconnected:busy`server busy, try again later"},
+            {"1001", "going away", ""},
+            {"1006", "", ""},
+        };
+        for (String[] c : closes) {
+            SocketManager.SocketConnect();
+            SocketManager.Opened();
+            Harness.takeEvents();
+            SocketManager.Closed(Integer.parseInt(c[0]), c[1]);
+            events = Harness.takeEvents();
+            if (c[2].isEmpty()) {
+                check(!events.contains("disconnected:"), "close " + c[0] + " says nothing: " + events);
+                check(SocketManager.IsWanted(), "close " + c[0] + " is reopened");
+            } else {
+                check(hasEvent(events, "socket_msg=" + c[2]), "close " + c[0] + " told: " + events);
+                String kind = c[2].substring("disconnected:".length(), c[2].indexOf('`'));
+                check(hasEvent(events, "isDisconnected=" + kind), "library took close " + c[0] + ": " + events);
+                check(!SocketManager.IsWanted(), "close " + c[0] + " is not reopened");
+                SocketManager.Tick();
+                now[0] += 1000;
+                SocketManager.Tick();
+                check(Harness.takeEvents().isEmpty(), "close " + c[0] + " is told once");
+            }
+            SocketManager.SocketDisconnect();
+        }
+        // The give-up: the window runs from the connect, and again from the last connection.
+        SocketManager.SocketConnect();
+        SocketManager.Closed(0, "");  // a failed attempt
+        now[0] += SocketManager.ReconnectWindowSeconds - 1;
+        SocketManager.Tick();
+        check(!Harness.takeEvents().contains("disconnected:"), "no give-up inside the window");
+        SocketManager.Opened();
+        now[0] += 30;
+        SocketManager.Closed(1006, "");
+        now[0] += SocketManager.ReconnectWindowSeconds - 1;
+        SocketManager.Tick();
+        check(!Harness.takeEvents().contains("disconnected:"), "the window restarts at the last connection");
+        now[0] += 1;
+        SocketManager.Tick();
+        SocketManager.Tick();
+        events = Harness.takeEvents();
+        checkEq(1, countEvent(events, "socket_msg=disconnected:lost`no connection within the reconnect window"),
+                "given up once: " + events);
+        check(hasEvent(events, "isDisconnected=lost"), "library took the give-up: " + events);
+        // A connection the library let go says nothing, refused or not.
+        SocketManager.SocketConnect();
+        SocketManager.Opened();
+        SocketManager.SocketDisconnect();
+        SocketManager.Closed(1008, "join refused: room");
+        now[0] += 1000;
+        SocketManager.Tick();
+        check(!Harness.takeEvents().contains("disconnected:"), "nothing said after SocketDisconnect");
+        HostRecorder.take();
+
         // Dialog text and keyboard callbacks.
         GameActivity.DialogOK("Ren\u00e9e \uD83C\uDF1F");
         GameActivity.KeyboardTextChanged("abc");
