@@ -136,7 +136,14 @@ void CommonLayer::SetCoins(int coins) {
 
 void CommonLayer::ShowStore(BalanceType type, bool notEnough) { store->Show(type, notEnough); }
 
+// The back key answers what is on top. A dialog sits above the store and the screen, and a screen
+// that went back under it would take the dialog away unanswered; its first button answers it instead,
+// as on the game screen. The extra-time offer is answered only by touch.
 bool CommonLayer::KeyBackClicked() {
+  if (dialog && dialog->IsShowing()) {
+    if (DialogCurrent != DialogExtraTime) dialog->SetClickedNo(0);
+    return true;
+  }
   if (!store->IsShowing()) return false;
   store->Hide();
   return true;

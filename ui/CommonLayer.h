@@ -29,7 +29,7 @@ class CommonLayer : public eng::Layer, public eng::TouchReceiver {
 
   // --- what the owner uses
   void ShowStore(BalanceType type, bool notEnough);
-  bool KeyBackClicked();  // true when the bar used the key (closed the store)
+  bool KeyBackClicked();  // true when the bar used the key (answered its dialog, or closed the store)
   void ScheduleAction(int action, float from, float to, float duration);
   void SetCoins(int coins);
   void SetXPLevel(int xp);

@@ -415,6 +415,12 @@ TEST_F(ScreenLobby, NotEnoughCoinsOpensTheCoinStore) {
 TEST_F(ScreenLobby, BackKeyInThePlainLobbyGoesBack) {
   VexelUtil::NextScene(SceneSettings, "", TransitionNone);
   Open();
+  // A dialog on top is answered first (its first button), and the lobby stays.
+  lobby->commonBar->GetDialog()->Show(DialogFreeCoinsWait, "hourly_bonus", "free_coins_wait", "msg_close");
+  lobby->keyBackClicked();
+  Frames(2);
+  EXPECT_FALSE(lobby->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(History(), (std::vector<std::string>{"SceneSettings", "SceneRoom"}));
   lobby->keyBackClicked();
   Frames(2);
   EXPECT_EQ(History(), std::vector<std::string>{"SceneSettings"});

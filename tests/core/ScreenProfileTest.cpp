@@ -252,7 +252,11 @@ TEST_F(PlayerScreens, MyStatsIsLockedBelowLevelEightAndBackReturns) {
   Frames(1);
   EXPECT_EQ(History().back(), "SceneProfile");
   EXPECT_EQ(DialogCurrent, DialogUnlockFeature);
-  p->commonBar->GetDialog()->SetClickedNo(0);
+  // The back key answers the dialog and stays on the profile; the next one goes back.
+  p->keyBackClicked();
+  Frames(1);
+  EXPECT_FALSE(p->commonBar->GetDialog()->IsShowing());
+  EXPECT_EQ(History().back(), "SceneProfile");
 
   SetLevel(8);
   TapRect(Item(p->fixedItems, ProfileLayer::KindStats)->rect);
