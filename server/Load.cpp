@@ -11,10 +11,9 @@
 // runs it. Several processes can load one server (--connect), each in a room of its own (--room).
 // Both together hold N idle connections beside the 2G players, and measure memory with all of them open.
 // --connect takes a list of nodes (HOST:PORT,HOST:PORT,...) sharing one cluster: player i dials node i
-// modulo their number, so the two players of a pair, joining one after the other, land on different nodes
-// (--pair-nodes same: players 2k and 2k+1 to one node, so each pair stays on one node, for the cost of a
-// cross-node play against a same-node one). The relay time is then reported apart for plays relayed across nodes and on
-// one node, beside the pairing time (join sent to "o_start:") and the plays lost (sent and never seen by the opponent).
+// modulo their number, so the two players of a pair, joining one after the other, land on different nodes.
+// The relay time is then reported apart for plays relayed across nodes and on one node, beside the pairing
+// time (join sent to "o_start:") and the plays lost (sent and never seen by the opponent).
 // --server-pid takes the nodes' process ids (and Redis's, to count its CPU too) in a list.
 // --storm N adds N connections that never join, from --storm-addresses loopback addresses, dialled again
 // (at most --storm-rate a second) whenever the server closes them; the players then join at their
@@ -85,7 +84,6 @@ struct MyPendingPlay {
 
 struct Load {
   std::vector<MyNodeAddress> nodes{1};
-  bool isSplit = true;            // --pair-nodes split (the two players of a pair on different nodes) or same
   std::vector<pid_t> serverPids;  // the first is the one --hold measures
   int epfd = -1;
   std::vector<Player> players;
@@ -220,7 +218,7 @@ struct Load {
   void Number() {
     for (size_t i = 0; i < players.size(); ++i) {
       players[i].index = int(i);
-      players[i].node = int((isSplit ? i : i / 2) % nodes.size());
+      players[i].node = int(i % nodes.size());
     }
   }
 
@@ -490,8 +488,6 @@ int main(int argc, char** argv) {
       load.stormRate = std::max(1.0, std::atof(v.c_str()));
     else if (f == "--storm-addresses")
       load.stormAddresses = std::max(1, std::min(250, std::atoi(v.c_str())));
-    else if (f == "--pair-nodes" && (v == "split" || v == "same"))
-      load.isSplit = v == "split";
     else if (f == "--room")
       load.roomId = v;
     else if (f == "--threads")
@@ -509,7 +505,6 @@ int main(int argc, char** argv) {
               "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M | --rate R]\n"
               "                  [--join-rate J] [--room ID] [--threads T] [--server-cpus LIST] [--server PATH]\n"
               "                  [--server-log FILE] [--connect HOST:PORT[,HOST:PORT...] --server-pid PID[,PID...]]\n"
-              "                  [--pair-nodes split|same]\n"
               "                  [--storm N [--storm-addresses K] [--storm-rate R]] [--series 1]\n");
       return 2;
     }

@@ -10,8 +10,8 @@
 #   PLAYERS=19000 NODES=1 tools/cluster-load.sh
 # PLAYERS in all; SECS game time; PLAY_MS each player's time between plays; JOIN_RATE joins per second per
 # process; NODE_CPUS ("12 13 14"), REDIS_CPU (9), LOAD_CPUS ("0-8": each process on all of them);
-# PAIRS=same puts both players of a pair on one node (each pair still paired through Redis), for the cost
-# of a cross-node play against a same-node one; SERVER, LOAD (the programs, release build by default); EXTRA more node flags; KEEP=1 keeps the logs.
+# PAIRS=same sends each load process to one node of its own (its pairs still made through Redis, but on
+# one node), for the cost of a cross-node play against a same-node one; SERVER, LOAD (the programs, release build by default); EXTRA more node flags; KEEP=1 keeps the logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 R=build/release
@@ -90,8 +90,10 @@ results=(); loads=()
 for ((i = 1; i <= PROCS; i++)); do
   r="$work/load$i.out"
   results+=("$r")
-  taskset -c "$LOAD_CPUS" "$LOAD" --connect "$addresses" --server-pid "$measured" --room "$i" --games "$GAMES" \
-    --pair-nodes "${PAIRS:-split}" --play-ms "$PLAY_MS" --join-rate "$JOIN_RATE" --game-seconds "$SECS" >"$r" 2>&1 &
+  connect=$addresses
+  [ "${PAIRS:-split}" = same ] && connect=$(cut -d, -f$(((i - 1) % NODES + 1)) <<<"$addresses")
+  taskset -c "$LOAD_CPUS" "$LOAD" --connect "$connect" --server-pid "$measured" --room "$i" --games "$GAMES" \
+    --play-ms "$PLAY_MS" --join-rate "$JOIN_RATE" --game-seconds "$SECS" >"$r" 2>&1 &
   loads+=($!)
 done
 rc=0
