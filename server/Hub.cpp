@@ -1177,6 +1177,7 @@ void MyHub::RejoinFound(uint64_t id, const std::string& game, const MySeatLookup
 }
 
 void MyHub::ClusterMail(const MyMail& mail, double now) {
+  if (!cluster) return;
   lastNow = now;
   if (mail.direction == MyMailDirection::FromOwner)
     ForwarderMail(mail, now);

@@ -381,6 +381,35 @@ TEST_F(ClusterHubTest, WithRedisGoneLocalPairingGoesOnAndSplitGamesEnd) {
   PlayAndSee(d2, h2, d1, h1, 0);
 }
 
+TEST_F(ClusterHubTest, ADrainingNodeSendsNewAndWaitingPlayersElsewhereAndFinishesItsGames) {
+  std::vector<std::string> flags = {"--bot-wait",      "-1", "--game-seconds", "1",
+                                    "--extra-seconds", "0",  "--late-grace",   "0.5"};
+  TestNodeServer& a = Node("a", flags);
+  TestNodeServer& b = Node("b", flags);
+  MyWsClient ca, cb;
+  MyTestGame ga, gb;
+  SplitPair(ca, cb, ga, gb, a, b);
+  MyWsClient waiting;
+  Open(waiting, b, SessionC);
+  ASSERT_TRUE(waiting.SendText(Wire::JoinRoom("2", "cy", 3, "f8", 1250, 4)));
+  ASSERT_TRUE(Eventually([&] { return Queued("2") == 1; }, 3));
+  MyHub& hub = b.server->Hub();
+  hub.Drain();
+  std::string m;
+  EXPECT_EQ(waiting.Receive(m, 3000), -1) << "the waiting player was not sent on";
+  EXPECT_TRUE(Eventually([&] { return Queued("2") == 0; }, 3)) << "its entry stayed in the cluster's queue";
+  MyWsClient late;
+  Open(late, b, std::string(40, 'd'));
+  ASSERT_TRUE(late.SendText(Wire::JoinRoom("2", "dee", 3, "f8", 1250, 4)));
+  EXPECT_EQ(late.Receive(m, 3000), -1) << "a new join was taken while draining";
+  EXPECT_EQ(b.Metric("glyph_joins_rejected_total{reason=\"draining\"}"), 1);
+  // The game under way goes on to its end, and then the node is drained.
+  EXPECT_FALSE(hub.IsDrained());
+  PlayAndSee(ca, ga, cb, gb, 0);
+  EXPECT_TRUE(Eventually([&] { return hub.IsDrained(); }, 8));
+  EXPECT_EQ(b.Metric("glyph_games_ended_total"), 1);
+}
+
 TEST_F(ClusterHubTest, StartRefusesAMissingOrShortClusterKey) {
   for (const char* key : {"", "fifteen bytes.."}) {
     setenv("GLYPH_CLUSTER_KEY", key, 1);
