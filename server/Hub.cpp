@@ -113,17 +113,7 @@ class MyHub::RemoteLink : public MyLink {
 
  private:
   void Post(const char* kind, std::string body) {
-    if (!hub.cluster) return;
-    MyMail m;
-    m.game = game;
-    m.seat = seat;
-    m.direction = MyMailDirection::FromOwner;
-    m.kind = kind;
-    m.body = std::move(body);
-    MyHub* h = &hub;
-    hub.cluster->Send(node, std::move(m), [h, g = game, s = seat, n = node](MySendResult r) {
-      if (r != MySendResult::Sent) h->RemoteSeatLost(g, s, n, h->lastNow);
-    });
+    if (hub.cluster) hub.MailSeat(node, game, seat, kind, std::move(body));
   }
   MyHub& hub;
   std::string node, game;
@@ -455,15 +445,8 @@ void MyHub::StartGame(size_t room, Client* a, Client* b, double now, const Remot
       seat.node = remote->node;
       seat.client = RemoteClientId();
       seat.link = std::make_shared<RemoteLink>(*this, remote->node, g->id, s);
-      MyMail m;
-      m.game = g->id;
-      m.seat = s;
-      m.direction = MyMailDirection::FromOwner;
-      m.kind = "paired";
-      m.body = remote->key + " " + std::to_string(long(g->deadline - now + MyClusterHubTimes::BindingSlackSeconds));
-      cluster->Send(remote->node, std::move(m), [this, id = g->id, s, n = remote->node](MySendResult r) {
-        if (r != MySendResult::Sent) RemoteSeatLost(id, s, n, lastNow);
-      });
+      MailSeat(remote->node, g->id, s, "paired",
+               remote->key + " " + std::to_string(long(g->deadline - now + MyClusterHubTimes::BindingSlackSeconds)));
       splitGames++;
     } else {
       static const char* const BotNames[] = {"Bot_Ada", "Bot_Max", "Bot_Ivy", "Bot_Rex",
@@ -543,13 +526,7 @@ void MyHub::HandlePlay(Client& c, std::string_view text, const std::vector<std::
   }
   // A game of another node: its owner makes every check, once.
   if (!owner.empty()) {
-    MyMail m;
-    m.game = remoteGame;
-    m.seat = seat;
-    m.direction = MyMailDirection::ToOwner;
-    m.kind = "play";
-    m.body = std::string(text);
-    cluster->Send(owner, std::move(m));
+    Mail(owner, remoteGame, seat, MyMailDirection::ToOwner, "play", std::string(text));
     playsForwarded++;
     return;
   }
@@ -1048,12 +1025,7 @@ void MyHub::TakeDone(uint64_t id, uint64_t turn, const MyTakeResult& r, double n
 void MyHub::ReleaseTaken(const MyQueueEntry& partner, double now) {
   (void)now;
   if (partner.node != cluster->NodeId()) {
-    MyMail m;
-    m.game = "queue";
-    m.direction = MyMailDirection::FromOwner;
-    m.kind = "release";
-    m.body = partner.key;
-    cluster->Send(partner.node, std::move(m));
+    Mail(partner.node, "queue", 0, MyMailDirection::FromOwner, "release", partner.key);
     return;
   }
   uint64_t id = 0, turn = 0;
@@ -1091,25 +1063,32 @@ void MyHub::StopForwarding(Client& c, bool tellOwner) {
     if (it != forwarded.end() && it->second.client == c.id) forwarded.erase(it);
   }
   if (tellOwner) {
-    MyMail m;
-    m.game = c.remoteGame;
-    m.seat = c.seat;
-    m.direction = MyMailDirection::ToOwner;
-    m.kind = "gone";
-    cluster->Send(c.owner, std::move(m));
+    Mail(c.owner, c.remoteGame, c.seat, MyMailDirection::ToOwner, "gone", "");
   }
   c.owner.clear();
   c.remoteGame.clear();
   c.state = Client::State::Idle;
 }
 
-void MyHub::TellEnd(const std::string& node, const std::string& game, int seat) {
+void MyHub::Mail(const std::string& node, const std::string& game, int seat, MyMailDirection d, const char* kind,
+                 std::string body, std::function<void(MySendResult)> done) {
   MyMail m;
   m.game = game;
   m.seat = seat;
-  m.direction = MyMailDirection::FromOwner;
-  m.kind = "end";
-  cluster->Send(node, std::move(m));
+  m.direction = d;
+  m.kind = kind;
+  m.body = std::move(body);
+  cluster->Send(node, std::move(m), std::move(done));
+}
+
+void MyHub::MailSeat(const std::string& node, const std::string& game, int seat, const char* kind, std::string body) {
+  Mail(node, game, seat, MyMailDirection::FromOwner, kind, std::move(body), [this, game, seat, node](MySendResult r) {
+    if (r != MySendResult::Sent) RemoteSeatLost(game, seat, node, lastNow);
+  });
+}
+
+void MyHub::TellEnd(const std::string& node, const std::string& game, int seat) {
+  Mail(node, game, seat, MyMailDirection::FromOwner, "end", "");
 }
 
 void MyHub::RejoinRemote(Client& c, const std::string& game, double now) {
@@ -1159,12 +1138,7 @@ void MyHub::RejoinFound(uint64_t id, const std::string& game, const MySeatLookup
   c->link->Admit(true);
   ServerLog("conn %llu rejoins game %s seat %d through this node (owner %s)", (unsigned long long)id, game.c_str(),
             found.seat, found.owner.c_str());
-  MyMail m;
-  m.game = game;
-  m.seat = found.seat;
-  m.direction = MyMailDirection::ToOwner;
-  m.kind = "rejoin";
-  cluster->Send(found.owner, std::move(m), [this, id, game](MySendResult r) {
+  Mail(found.owner, game, found.seat, MyMailDirection::ToOwner, "rejoin", "", [this, id, game](MySendResult r) {
     if (r == MySendResult::Sent) return;
     // The owner is gone (or Redis is): the game cannot be had back.
     ClientPtr c = Find(id);
@@ -1203,12 +1177,7 @@ void MyHub::ForwarderMail(const MyMail& mail, double now) {
     }
     if (!waiting) {
       // Gone, or seated already (a bot fallback, a pairing here): the owner's seat stays empty.
-      MyMail m;
-      m.game = mail.game;
-      m.seat = mail.seat;
-      m.direction = MyMailDirection::ToOwner;
-      m.kind = "gone";
-      cluster->Send(mail.from, std::move(m));
+      Mail(mail.from, mail.game, mail.seat, MyMailDirection::ToOwner, "gone", "");
       return;
     }
     Unqueue(*c);
@@ -1350,10 +1319,14 @@ void MyHub::CheckCluster(double now) {
   auto closeOf = [this](const std::string& owner, const std::vector<std::pair<std::string, uint64_t>>& list) {
     for (auto& [o, id] : list) {
       if (!owner.empty() && o != owner) continue;
-      if (ClientPtr c = Find(id)) {
-        forwardsClosed++;
-        c->link->Close(1001, "game server lost");
-      }
+      ClientPtr c = Find(id);
+      if (!c) continue;
+      // Off the table at once, so the next check does not close it again while its close is under way.
+      std::lock_guard<std::mutex> lock(c->mutex);
+      if (c->owner != o) continue;
+      StopForwarding(*c, false);
+      forwardsClosed++;
+      c->link->Close(1001, "game server lost");
     }
   };
   if (!cluster->IsReachable()) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -24,6 +25,8 @@ struct MyTakeResult;
 struct MyWithdrawResult;
 struct MyQueueEntry;
 struct MySeatLookup;
+enum class MyMailDirection : uint8_t;
+enum class MySendResult;
 
 // One outgoing message, built once and shared by every connection it goes to.
 using MyText = std::shared_ptr<const std::string>;
@@ -169,6 +172,11 @@ class MyHub {
   void WithdrawDone(uint64_t id, uint64_t turn, const MyWithdrawResult& r, double now);
   void ReleaseTaken(const MyQueueEntry& partner, double now);
   void LeaveShared(Client& c);
+  // One message to another node about one seat of one game.
+  void Mail(const std::string& node, const std::string& game, int seat, MyMailDirection d, const char* kind,
+            std::string body, std::function<void(MySendResult)> done = {});
+  // From the owner to a seat played through `node`: a message that does not get there empties the seat.
+  void MailSeat(const std::string& node, const std::string& game, int seat, const char* kind, std::string body);
   void TakeSeat(Client& c, const GamePtr& g, int seat, double now);  // the game's lock held
   void RefuseRejoin(Client& c, const char* reason);
   void TellEnd(const std::string& node, const std::string& game, int seat);

@@ -119,19 +119,25 @@ class ClusterHubTest : public ::testing::Test {
     EXPECT_EQ(m, ScoresOf(gf, gt));
   }
 
+  // Nodes a and b, and a game split over them: anna (ca) through a, bo (cb) through b, which owns it.
+  void SplitGame(const std::vector<std::string>& flags = {"--bot-wait", "-1"}) {
+    TestNodeServer& a = Node("a", flags);
+    TestNodeServer& b = Node("b", flags);
+    SplitPair(ca, cb, ga, gb, a, b);
+  }
+
   TestRedis redis;
   std::deque<TestNodeServer> nodes;  // references to them stay good as nodes are added
+  MyWsClient ca, cb;
+  MyTestGame ga, gb;
 };
 
 TEST_F(ClusterHubTest, SplitPairPlaysBothWaysAndEndsOnBothNodes) {
   // 2 s of play, no extra time: the game ends 2 + 2 + 1 s after its start.
   std::vector<std::string> flags = {"--bot-wait",      "-1", "--game-seconds", "2",
                                     "--extra-seconds", "0",  "--late-grace",   "1"};
-  TestNodeServer& a = Node("a", flags);
-  TestNodeServer& b = Node("b", flags);
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame(flags);
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   EXPECT_EQ(ga.letters, gb.letters);
   EXPECT_EQ(ga.words.size(), gb.words.size());
   PlayAndSee(ca, ga, cb, gb, 0);  // a forwarded play, checked and taken by the owner
@@ -170,11 +176,8 @@ TEST_F(ClusterHubTest, SplitPairPlaysBothWaysAndEndsOnBothNodes) {
 }
 
 TEST_F(ClusterHubTest, ForgedAndReplayedPlaysOfARemoteSeatAreRefusedByTheOwner) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   PlayAndSee(ca, ga, cb, gb, 0);
   const MySolvedWord& w = ga.words[1];
   const MySolvedWord& played = ga.words[0];
@@ -205,11 +208,8 @@ TEST_F(ClusterHubTest, ForgedAndReplayedPlaysOfARemoteSeatAreRefusedByTheOwner) 
 }
 
 TEST_F(ClusterHubTest, ThePlayerOnTheOwnerCannotSpeakForTheRemoteSeat) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer& b = nodes[1];
   // Bo (on the owner) sends a play as anna's seat; a connection on the owner with another session cannot
   // take her seat either.
   const MySolvedWord& w = gb.words[0];
@@ -224,12 +224,30 @@ TEST_F(ClusterHubTest, ThePlayerOnTheOwnerCannotSpeakForTheRemoteSeat) {
   PlayAndSee(ca, ga, cb, gb, 0);
 }
 
+TEST_F(ClusterHubTest, APlayForARemoteSeatFromAnotherNodeIsRefused) {
+  SplitGame();
+  TestNodeServer& b = nodes[1];
+  // A third node of the cluster speaks for anna's seat with a play that would be good from hers.
+  clustertest::TestNode intruder(clustertest::Settings(redis, "c", "glyph:"));
+  ASSERT_TRUE(intruder.Ready());
+  MyMail m;
+  m.game = ga.gameId;
+  m.seat = ga.ownId - 1;
+  m.direction = MyMailDirection::ToOwner;
+  m.kind = "play";
+  MyTestGame copy = ga;
+  m.body = NextPlay(copy, 0);
+  auto sent = clustertest::Await<MySendResult>([&](auto done) { intruder->Send("b", m, done); });
+  ASSERT_EQ(sent, MySendResult::Sent);
+  EXPECT_TRUE(cb.Drain(400).empty()) << "the owner took a play from a node the seat is not played through";
+  EXPECT_EQ(b.Metric("glyph_plays_rejected_total{reason=\"seat\"}"), 1);
+  // The same play from anna's own node is taken.
+  PlayAndSee(ca, ga, cb, gb, 0);
+}
+
 TEST_F(ClusterHubTest, RejoinThroughEitherNodeTakesTheSeatForItsSessionOnly) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   // Anna's seat was played through a; she comes back through the owner.
   ca.Close();
   MyWsClient ca2;
@@ -302,11 +320,8 @@ TEST_F(ClusterHubTest, TheBotFallbackIsDecidedOnceUnderARaceWithATake) {
 }
 
 TEST_F(ClusterHubTest, AForwarderThatGoesAwayEmptiesItsSeatOnTheOwner) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   EXPECT_EQ(b.Metric("glyph_cluster_remote_seats"), 1);
   a.server->Shutdown();
   EXPECT_TRUE(Eventually([&] { return b.Metric("glyph_cluster_remote_seats") == 0; }, 5));
@@ -318,11 +333,8 @@ TEST_F(ClusterHubTest, AForwarderThatGoesAwayEmptiesItsSeatOnTheOwner) {
 }
 
 TEST_F(ClusterHubTest, AnOwnerThatGoesAwayClosesItsForwardedPlayers) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   // The owner stops without a word about its games: its heartbeat is all the other node goes by.
   b.server->Shutdown();
   std::string m;
@@ -342,11 +354,8 @@ TEST_F(ClusterHubTest, AnOwnerThatGoesAwayClosesItsForwardedPlayers) {
 }
 
 TEST_F(ClusterHubTest, WithRedisGoneLocalPairingGoesOnAndSplitGamesEnd) {
-  TestNodeServer& a = Node("a", {"--bot-wait", "-1"});
-  TestNodeServer& b = Node("b", {"--bot-wait", "-1"});
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame();
+  TestNodeServer &a = nodes[0], &b = nodes[1];
   redis.Kill();
   ASSERT_TRUE(Eventually([&] { return a.Health().find("redis unreachable") != std::string::npos; }, 5));
   std::string health = a.Health();
@@ -384,11 +393,8 @@ TEST_F(ClusterHubTest, WithRedisGoneLocalPairingGoesOnAndSplitGamesEnd) {
 TEST_F(ClusterHubTest, ADrainingNodeSendsNewAndWaitingPlayersElsewhereAndFinishesItsGames) {
   std::vector<std::string> flags = {"--bot-wait",      "-1", "--game-seconds", "1",
                                     "--extra-seconds", "0",  "--late-grace",   "0.5"};
-  TestNodeServer& a = Node("a", flags);
-  TestNodeServer& b = Node("b", flags);
-  MyWsClient ca, cb;
-  MyTestGame ga, gb;
-  SplitPair(ca, cb, ga, gb, a, b);
+  SplitGame(flags);
+  TestNodeServer& b = nodes[1];
   MyWsClient waiting;
   Open(waiting, b, SessionC);
   ASSERT_TRUE(waiting.SendText(Wire::JoinRoom("2", "cy", 3, "f8", 1250, 4)));
