@@ -115,8 +115,9 @@ class Conn : public std::enable_shared_from_this<Conn> {
         std::lock_guard<std::mutex> lock(PairMutex);
         p = partner.lock();
       }
+      // A play whose score is no number is not relayed (the server drops it as malformed too).
       int64_t score = 0;
-      Wire::ParseCount(f[4], 1 << 30, score);
+      if (!Wire::ParseCount(f[4], 1 << 30, score)) return;
       total += int(score);
       Text scores = Make(Wire::Scores({{own, total}, {3 - own, 0}}));
       if (p) {

@@ -28,16 +28,22 @@ void ClusterLog(const char* fmt, ...) {
   va_end(ap);
 }
 
-void ClusterLogLimited(MyClusterLogLimiter& limiter, const char* fmt, ...) {
+bool LogGateOpen(MyLogLimiter& limiter, long& left) {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   long second = long(ts.tv_sec), last = limiter.lastSecond.load();
   // One thread wins the second; the others only count.
   if (second == last || !limiter.lastSecond.compare_exchange_strong(last, second)) {
     limiter.suppressed++;
-    return;
+    return false;
   }
-  long left = limiter.suppressed.exchange(0);
+  left = limiter.suppressed.exchange(0);
+  return true;
+}
+
+void ClusterLogLimited(MyClusterLogLimiter& limiter, const char* fmt, ...) {
+  long left = 0;
+  if (!LogGateOpen(limiter, left)) return;
   char prefix[64] = "";
   if (left) snprintf(prefix, sizeof prefix, "(%ld like this left out) ", left);
   va_list ap;

@@ -58,7 +58,8 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
   return true;
 }
 
-// "level|tag|queuedAtMs" of a queue entry, and its "node|key" member.
+// "level|tag|queuedAtMs|player" of a queue entry (an entry of an older node has no player), and its
+// "node|key" member.
 bool ParseEntry(const std::string& member, const std::string& data, MyQueueEntry& out) {
   size_t bar = member.find('|');
   if (bar == std::string::npos) return false;
@@ -67,10 +68,14 @@ bool ParseEntry(const std::string& member, const std::string& data, MyQueueEntry
   e.key = member.substr(bar + 1);
   size_t a = data.find('|'), b = a == std::string::npos ? a : data.find('|', a + 1);
   if (b == std::string::npos) return false;
+  size_t c = data.find('|', b + 1);
   long long level, at;
-  if (!ParseInt(data.substr(0, a), 0, 1000000, level) || !ParseInt(data.substr(b + 1), 0, INT64_MAX / 2, at))
+  if (!ParseInt(data.substr(0, a), 0, 1000000, level) ||
+      !ParseInt(data.substr(b + 1, c == std::string::npos ? c : c - b - 1), 0, INT64_MAX / 2, at))
     return false;
   e.tag = data.substr(a + 1, b - a - 1);
+  if (c != std::string::npos) e.player = data.substr(c + 1);
+  if (!e.player.empty() && !ClusterScripts::IsName(e.player)) return false;
   e.level = int(level);
   e.queuedAtMs = at;
   if (!ClusterScripts::IsName(e.node) || !ClusterScripts::IsName(e.key) ||
@@ -325,7 +330,8 @@ void MyClusterNode::TakeOrJoin(const std::string& room, const MyQueueEntry& self
   if (!done) done = [](const MyTakeResult&) {};
   auto fail = [&] { net::post(impl->io, [done] { done(MyTakeResult{}); }); };
   if (!ClusterScripts::IsName(room) || !ClusterScripts::IsName(self.key) ||
-      (!self.tag.empty() && !ClusterScripts::IsName(self.tag)))
+      (!self.tag.empty() && !ClusterScripts::IsName(self.tag)) ||
+      (!self.player.empty() && !ClusterScripts::IsName(self.player)))
     return fail();
   const MyClusterLimits& l = impl->settings.limits;
   const MyClusterKeys& k = impl->keys;
@@ -334,7 +340,7 @@ void MyClusterNode::TakeOrJoin(const std::string& room, const MyQueueEntry& self
   ClusterScripts::Eval(
       impl->commands, ClusterScripts::TakeOrJoin(), {k.Queue(room), k.Entries(room)},
       {k.prefix, member, std::to_string(std::clamp(self.level, 0, 1000000)), self.tag, std::to_string(l.takeScan),
-       Ms(l.takenNoticeSeconds), join ? "1" : "0", impl->settings.nodeId},
+       Ms(l.takenNoticeSeconds), join ? "1" : "0", impl->settings.nodeId, self.player},
       [s, done](const MyRedisReply& r) {
         MyTakeResult out;
         long long now = 0;

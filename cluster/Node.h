@@ -33,6 +33,7 @@ struct MyQueueEntry {
   std::string key;   // the player's key on that node (its connection, say)
   std::string tag;   // the install's SessionTag ("" without a session): never paired with itself
   int level = 1;
+  std::string player;      // what the taker needs to seat the player ("" or a name): the hub's "NAME:AVATAR"
   int64_t queuedAtMs = 0;  // Redis's clock when it was queued
 };
 struct MyTakeResult {

@@ -21,12 +21,12 @@ MyScript Make(const char* name, const char* source) {
 }
 
 // A queue is a sorted set of "node|key" members ordered by when they were queued (Redis's own clock, so
-// the nodes agree on the order), beside a hash from member to "level|tag|queuedAtMs". A member whose node
+// the nodes agree on the order), beside a hash from member to "level|tag|queuedAtMs|player". A member whose node
 // has no heartbeat key is dead and is removed wherever a script meets it. The tag is a keyed hash of the
 // install's session ("" without one): two entries with the same tag are one device, never paired.
 //
 // KEYS: queue, entries. ARGV: prefix, my member, my level, my tag, entries to look at, the taken claim's
-// life in ms, "1" to queue myself when no partner is found, my node.
+// life in ms, "1" to queue myself when no partner is found, my node, my player.
 // Answers {"paired", member, data, nowMs}, {"queued", nowMs} or {"none", nowMs}.
 const char* const TakeOrJoinSource = R"lua(
 local t = redis.call('TIME')
@@ -52,7 +52,7 @@ for _, m in ipairs(members) do
 end
 if ARGV[7] == '1' then
   redis.call('ZADD', KEYS[1], now, ARGV[2])
-  redis.call('HSET', KEYS[2], ARGV[2], ARGV[3] .. '|' .. ARGV[4] .. '|' .. now)
+  redis.call('HSET', KEYS[2], ARGV[2], ARGV[3] .. '|' .. ARGV[4] .. '|' .. now .. '|' .. ARGV[9])
   redis.call('DEL', ARGV[1] .. 'taken:' .. ARGV[2])
   return {'queued', tostring(now)}
 end

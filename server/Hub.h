@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -17,6 +18,15 @@
 #include "server/Board.h"
 #include "server/Limits.h"
 #include "server/Protocol.h"
+
+class MyClusterNode;
+struct MyMail;
+struct MyTakeResult;
+struct MyWithdrawResult;
+struct MyQueueEntry;
+struct MySeatLookup;
+enum class MyMailDirection : uint8_t;
+enum class MySendResult;
 
 // One outgoing message, built once and shared by every connection it goes to.
 using MyText = std::shared_ptr<const std::string>;
@@ -101,6 +111,16 @@ class MyHub {
   // Forgets every connection and its link, once the transport has stopped (its links must not outlive it).
   void ReleaseAll();
 
+  // --- a node of a cluster (docs/cluster.md); without one, a single node
+  // Set before the first connection (null again before the node goes).
+  void SetCluster(MyClusterNode* node);
+  // A message of another node, on the cluster's thread with no lock of the hub held.
+  void ClusterMail(const MyMail& mail, double now);
+  // SIGTERM on a node of a cluster: new joins are refused and the waiting players sent elsewhere; the
+  // games go on. Drained once no game of this node and no seat it forwards is left.
+  void Drain();
+  bool IsDrained();
+
   MyMetrics& Metrics() { return metrics; }
   std::string MetricsText();
   size_t GameCount();
@@ -114,6 +134,8 @@ class MyHub {
   struct Client;
   struct Seat;
   struct Game;
+  class RemoteLink;
+  struct RemotePlayer;
   using ClientPtr = std::shared_ptr<Client>;
   using GamePtr = std::shared_ptr<Game>;
   // Locking: a client's own mutex, then (at most one) game's mutex; the registries (client shards, the
@@ -126,12 +148,13 @@ class MyHub {
   void TickGames(double now);
   void HandleJoin(const ClientPtr& c, const std::vector<std::string_view>& f, double now);
   void HandleRejoin(Client& c, const std::vector<std::string_view>& f, double now);
-  void HandlePlay(Client& c, const std::vector<std::string_view>& f, double now);
+  void HandlePlay(Client& c, std::string_view text, const std::vector<std::string_view>& f, double now);
+  void CountRejectedPlay(const char* reason, const char* who, unsigned long long id, const std::string& game);
   // The one check-and-apply path for people and bots, under the game's lock; the rejection reason or nullptr.
   const char* ApplyPlay(Game& g, int seat, std::string_view seatGameId, const std::vector<std::string_view>& f,
                         double now);
-  // With the clients' locks held; `b` null for a bot game.
-  void StartGame(size_t room, Client& a, Client* b, double now);
+  // With the clients' locks held; `b` null for a bot game; `remote` (with `a` null) for seat 0 on another node.
+  void StartGame(size_t room, Client* a, Client* b, double now, const RemotePlayer* remote = nullptr);
   // With the client's lock held: its game if it still holds a seat there, else it is made idle.
   GamePtr LiveGame(Client& c);
   // Under the game's lock: marks it ended and writes its line; the caller drops it from the registry.
@@ -142,6 +165,30 @@ class MyHub {
   // The bot's plays of the game, planned at its start for the bot's own level (bots/).
   void PlanBot(Game& g, std::mt19937_64& rng, int seat, int level);
   void Unqueue(Client& c);
+  // The cluster's side of pairing, rejoining and seats on other nodes (with the client's lock held where
+  // it takes a Client&).
+  void JoinShared(Client& c);
+  void TakeDone(uint64_t id, uint64_t turn, const MyTakeResult& r, double now);
+  void WithdrawDone(uint64_t id, uint64_t turn, const MyWithdrawResult& r, double now);
+  void ReleaseTaken(const MyQueueEntry& partner, double now);
+  void LeaveShared(Client& c);
+  // One message to another node about one seat of one game.
+  void Mail(const std::string& node, const std::string& game, int seat, MyMailDirection d, const char* kind,
+            std::string body, std::function<void(MySendResult)> done = {});
+  // From the owner to a seat played through `node`: a message that does not get there empties the seat.
+  void MailSeat(const std::string& node, const std::string& game, int seat, const char* kind, std::string body);
+  void TakeSeat(Client& c, const GamePtr& g, int seat, double now);  // the game's lock held
+  void RefuseRejoin(Client& c, const char* reason);
+  void TellEnd(const std::string& node, const std::string& game, int seat);
+  void RejoinRemote(Client& c, const std::string& game, double now);
+  void RejoinFound(uint64_t id, const std::string& game, const MySeatLookup& found, double now);
+  void ForwarderMail(const MyMail& mail, double now);
+  void OwnerMail(const MyMail& mail, double now);
+  void RemoteSeatLost(const std::string& game, int seat, const std::string& node, double now);
+  void CheckCluster(double now);
+  void StopForwarding(Client& c, bool tellOwner);
+  uint64_t RemoteClientId() { return RemoteBit | nextClient++; }
+  static constexpr uint64_t RemoteBit = uint64_t(1) << 62;  // a seat's client id for a player on another node
   void RejectJoin(Client& c, const char* reason);
   void SendScores(Game& g);
   MyText ScoresText(const Game& g);
@@ -169,9 +216,24 @@ class MyHub {
   std::vector<std::unique_ptr<MySolver>> solvers;  // spare ones; a board maker takes one and gives it back
   std::atomic<uint64_t> nextClient{1}, nextGame{1};
 
+  MyClusterNode* cluster = nullptr;
+  std::string gameTag;  // in every game id of a cluster node, so ids never meet across nodes and restarts
+  // The seats this node forwards for games on other nodes: "game|seat" to the client and the game's owner.
+  struct Forwarded {
+    uint64_t client = 0;
+    std::string owner;
+  };
+  std::mutex forwardMutex;
+  std::unordered_map<std::string, Forwarded> forwarded;
+  std::atomic<bool> isDraining{false};
+  std::atomic<double> lastClusterCheck{-1e9};
+  std::atomic<double> lastNow{0};  // the latest time the transport gave, for the cluster's answers
+
   MyMetrics metrics;
   static constexpr int MaxReasons = 16;
   std::atomic<long> playsRejected[MaxReasons] = {}, joinsRejected[MaxReasons] = {}, messagesRejected[MaxReasons] = {};
   std::atomic<long> playsAccepted{0}, playsAhead{0}, rejoins{0}, rejoinsRefused{0}, gamesStarted{0}, gamesEnded{0},
       botsStarted{0}, botGames{0}, joinsShed{0}, budgetShed{0}, joinsMended{0};
+  std::atomic<long> playsForwarded{0}, remotePlays{0}, splitGames{0}, remoteSeatsLost{0}, forwardsClosed{0},
+      sharedQueueFailures{0};
 };

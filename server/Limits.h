@@ -60,3 +60,11 @@ struct MyGameTimes {
   static constexpr double EmptySeats = 20;     // past its game time, a game whose people have all left ends after this
   static constexpr double TickSeconds = 0.05;  // how often bots, bot seats and game ends are looked at
 };
+
+// A node of a cluster (--redis): the hub's times for what it waits for from the other nodes.
+struct MyClusterHubTimes {
+  static constexpr double CheckSeconds = 1;          // how often the owners and forwarders of split games are checked
+  static constexpr double PairedWaitSeconds = 5;     // a bot fallback whose player was taken waits this for the game
+  static constexpr double BindingSlackSeconds = 60;  // a seat binding outlives its game's deadline by this
+  static constexpr double DrainSeconds = 600;        // SIGTERM: the longest wait for this node's games to end
+};

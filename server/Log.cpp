@@ -32,15 +32,8 @@ void ServerLog(const char* fmt, ...) {
 
 void ServerLogLimited(MyLogLimiter& limiter, const char* fmt, ...) {
   if (!ServerLogEnabled) return;
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  long second = long(ts.tv_sec), last = limiter.lastSecond.load();
-  // One thread wins the second; the others only count.
-  if (second == last || !limiter.lastSecond.compare_exchange_strong(last, second)) {
-    limiter.suppressed++;
-    return;
-  }
-  long left = limiter.suppressed.exchange(0);
+  long left = 0;
+  if (!LogGateOpen(limiter, left)) return;
   char prefix[64] = "";
   if (left) snprintf(prefix, sizeof prefix, "(%ld like this left out) ", left);
   va_list ap;

@@ -3,7 +3,7 @@
 // debug lines, formatted only when asked for; a repeated warning is written at most once per second per
 // call site, with the count of those it left out.
 #pragma once
-#include <atomic>
+#include "cluster/Log.h"
 
 enum class MyLogLevel { Debug, Info };
 
@@ -13,11 +13,7 @@ void ServerLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     if (ServerLogLevel == MyLogLevel::Debug) ServerLog(__VA_ARGS__); \
   } while (0)
 
-// One per call site of a warning that may repeat.
-struct MyLogLimiter {
-  std::atomic<long> lastSecond{-1};
-  std::atomic<long> suppressed{0};
-};
+// One MyLogLimiter (cluster/Log.h) per call site of a warning that may repeat.
 void ServerLogLimited(MyLogLimiter& limiter, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Tests silence the log; the program leaves it on.

@@ -29,6 +29,7 @@
 #include "server/Limits.h"
 #include "server/Log.h"
 #include "server/Overload.h"
+#include "server/Rules.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -79,6 +80,9 @@ struct GlyphServer::Impl {
   MyDictionary ownDict;
   const MyDictionary* dict = nullptr;
   std::unique_ptr<MyHub> hub;
+  // With --redis: this node of the cluster, on the first thread's context; reset once the threads have
+  // stopped, while that context still exists.
+  std::unique_ptr<MyClusterNode> cluster;
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   std::mutex connMutex;
   std::unordered_map<std::string, size_t> perAddress;
@@ -300,9 +304,18 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     bool head = req.method() == http::verb::head;
     if (req.method() != http::verb::get && !head)
       return Respond(http::status::method_not_allowed, "GET or HEAD only\n", head);
-    if (path == "/healthz") return Respond(http::status::ok, "ok\n", head);
+    // A node whose Redis is away still serves its own games, pairs its own players and seats bots: it
+    // stays healthy for the load balancer, and says what it lacks.
+    if (path == "/healthz")
+      return Respond(http::status::ok,
+                     !server.cluster                 ? "ok\n"
+                     : server.cluster->IsReachable() ? "ok\nredis up\n"
+                                                     : "ok\nredis unreachable\n",
+                     head);
     if (path == "/metrics")
-      return Respond(http::status::ok, server.hub->MetricsText(), head, "text/plain; version=0.0.4; charset=utf-8");
+      return Respond(http::status::ok,
+                     server.hub->MetricsText() + (server.cluster ? server.cluster->MetricsText() : std::string()), head,
+                     "text/plain; version=0.0.4; charset=utf-8");
     if (path == "/api/versions") return Respond(http::status::ok, server.opt.hub.versions, head);
     if (path.substr(0, 9) == "/content/") return ServeFile(server.contentDir, path, 9, head);
     if (path == "/play") return Redirect("/play/");
@@ -655,6 +668,26 @@ static void RaiseDescriptorLimit(const MyServerLimits& l, size_t& cap, size_t& g
       (unsigned long long)rl.rlim_cur, (unsigned long long)was, (unsigned long long)rl.rlim_max, cap, reserve);
 }
 
+// The cluster node runs on the first thread, with the acceptor and the tick; its messages reach the hub
+// there, with no lock of the hub held.
+static bool StartCluster(GlyphServer::Impl& s) {
+  if (!ClusterLogSink) ClusterLogSink = [](const std::string& line) { ServerLog("%s", line.c_str()); };
+  MyClusterSettings settings = s.opt.cluster;
+  settings.rooms.clear();
+  for (const MyServerRoom& r : ServerRules::Rooms()) settings.rooms.push_back(r.id);
+  s.cluster = std::make_unique<MyClusterNode>(s.ioc, std::move(settings));
+  std::string error;
+  MyHub* hub = s.hub.get();
+  GlyphServer::Impl* server = &s;
+  if (!s.cluster->Start([hub, server](const MyMail& mail) { hub->ClusterMail(mail, server->Now()); }, error)) {
+    ServerLog("cannot join the cluster: %s", error.c_str());
+    s.cluster.reset();
+    return false;
+  }
+  s.hub->SetCluster(s.cluster.get());
+  return true;
+}
+
 GlyphServer::GlyphServer() : impl(std::make_unique<Impl>()) {}
 
 GlyphServer::~GlyphServer() { Shutdown(); }
@@ -718,6 +751,7 @@ bool GlyphServer::Start(const MyServerOptions& options, const MyDictionary* shar
   s.host = local.address().to_string();
   s.port = local.port();
   for (int i = 1; i < std::max(1, options.threads); ++i) s.more.push_back(std::make_unique<net::io_context>(1));
+  if (!options.cluster.redis.empty() && !StartCluster(s)) return false;
   s.Accept();
   s.tickDue = std::chrono::steady_clock::now();
   s.Tick();
@@ -744,12 +778,22 @@ void GlyphServer::WaitForSignal() {
   sigaddset(&set, SIGINT);
   int sig = 0;
   sigwait(&set, &sig);
+  if (impl->cluster) {
+    // A node of a cluster finishes what it took on (no game moves to another node): new joins go to the
+    // other nodes, the games under way here and the seats this node plays for others run to their end.
+    ServerLog("signal %d: draining (games under way end first, at most %.0f s)", sig, MyClusterHubTimes::DrainSeconds);
+    impl->hub->Drain();
+    double until = impl->Now() + MyClusterHubTimes::DrainSeconds;
+    while (!impl->hub->IsDrained() && impl->Now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ServerLog("drained: leaving the cluster");
+  }
   ServerLog("signal %d: closing every connection", sig);
   Shutdown();
 }
 
 void GlyphServer::Shutdown() {
   Impl& s = *impl;
+  if (s.threads.empty()) s.cluster.reset();  // a start that failed: its context never ran
   if (s.threads.empty() || s.stopping.exchange(true)) return;
   net::post(s.acceptor.get_executor(), [&s] {
     beast::error_code ec;
@@ -761,13 +805,17 @@ void GlyphServer::Shutdown() {
     s.botTimer.cancel();
   });
   s.hub->CloseAll();
-  // Give the close handshakes a moment, then stop whatever is left.
-  for (int i = 0; i < 100 && s.hub->Metrics().connectionsOpen > 0; ++i)
+  // The heartbeat goes first, so the other nodes stop pairing with this node's players at once.
+  if (s.cluster) s.cluster->Close();
+  // Give the close handshakes (and the cluster's last command) a moment, then stop whatever is left.
+  for (int i = 0; i < 100 && (s.hub->Metrics().connectionsOpen > 0 || (s.cluster && s.cluster->IsReachable())); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   s.keepRunning.clear();
   for (size_t i = 0; i <= s.more.size(); ++i) s.Context(i).stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  s.hub->SetCluster(nullptr);
+  s.cluster.reset();
   // Connections still open hold sockets of the io_context: they go with its handlers, never after it.
   s.hub->ReleaseAll();
 }

@@ -48,7 +48,10 @@ std::string ServerOptions::Usage() {
          "info|debug]\n"
          "                    [--play-gap S] [--play-gap-letter S] [--plays-per-second N]\n"
          "                    [--rejoin-batch-seconds S] [--connection-reserve N] [--join-deadline S]\n"
-         "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n";
+         "                    [--tls-cert FILE --tls-key FILE] [--content-dir DIR] [--web-dir DIR]\n"
+         "                    [--redis HOST:PORT|redis://HOST:PORT/DB] [--node-id ID]\n"
+         "environment (with --redis): GLYPH_CLUSTER_KEY (16 bytes or more, the same on every node; required),\n"
+         "                    GLYPH_REDIS_PASSWORD (when Redis asks for one)\n";
 }
 
 static bool Number(const std::string& s, double lo, double hi, double& out) {
@@ -129,6 +132,10 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, MyServerOptions&
       o.contentDir = v;
     } else if (flag == "--web-dir") {
       o.webDir = v;
+    } else if (flag == "--redis") {
+      o.cluster.redis = v;
+    } else if (flag == "--node-id") {
+      o.cluster.nodeId = v;
     } else if (flag == "--threads") {
       if (!whole(1, 256)) return false;
       o.threads = int(d);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cluster/Node.h"
 #include "server/Hub.h"
 #include "server/Limits.h"
 
@@ -17,6 +18,10 @@ struct MyServerOptions {
   std::string webDir;              // --web-dir DIR: the browser build, served at /play/ ("": the build's web/site)
   MyHubOptions hub;                // --bot-wait, --game-seconds, --extra-seconds, --seed, --versions
   MyServerLimits limits;           // one flag per limit (Limits.h)
+  // --redis ADDRESS and --node-id ID: a node of a cluster sharing that Redis ("" redis: a single node).
+  // The Redis password and the cluster key come from GLYPH_REDIS_PASSWORD and GLYPH_CLUSTER_KEY only, so
+  // they never show in a process list.
+  MyClusterSettings cluster;
 };
 
 class ServerOptions {

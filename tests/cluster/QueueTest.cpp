@@ -171,6 +171,31 @@ TEST_F(ClusterQueue, AnInstallIsNeverPairedWithItself) {
   EXPECT_EQ(other.partner.tag, tag);
 }
 
+TEST_F(ClusterQueue, TheTakerGetsTheWaitingPlayersRecordAndABadOneIsRefused) {
+  TestNode a(Settings("node-a")), b(Settings("node-b"));
+  ASSERT_TRUE(a.Ready() && b.Ready());
+  MyQueueEntry e;
+  e.key = "7.1";
+  e.level = 42;
+  e.player = "anna:f8";
+  auto queued = clustertest::Await<MyTakeResult>(
+      [&](auto done) { a->TakeOrJoin("r1", e, true, [done](const MyTakeResult& t) { done(t); }); });
+  ASSERT_TRUE(queued && queued->outcome == MyTakeResult::Outcome::Queued);
+  MyTakeResult taken = Take(*b, "r1", "9.1");
+  ASSERT_EQ(taken.outcome, MyTakeResult::Outcome::Paired);
+  EXPECT_EQ(taken.partner.node, "node-a");
+  EXPECT_EQ(taken.partner.key, "7.1");
+  EXPECT_EQ(taken.partner.level, 42);
+  EXPECT_EQ(taken.partner.player, "anna:f8");
+  // A record that could break the entry's form never reaches Redis.
+  e.player = "anna|f8";
+  auto refused = clustertest::Await<MyTakeResult>(
+      [&](auto done) { a->TakeOrJoin("r1", e, true, [done](const MyTakeResult& t) { done(t); }); });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->outcome, MyTakeResult::Outcome::Failed);
+  EXPECT_EQ(redis.Integer({"ZCARD", "t:queue:r1"}), 0);
+}
+
 TEST_F(ClusterQueue, ADeadNodesEntriesLeaveWithinItsHeartbeatsLife) {
   TestNode a(Settings("node-a"));
   auto b = std::make_unique<TestNode>(Settings("node-b"));

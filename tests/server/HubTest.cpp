@@ -793,7 +793,9 @@ TEST_F(HubTest, GamesOnManyThreadsStayConsistent) {
       std::vector<Player> mine(PairsPerThread * 2);
       for (int k = 0; k < PairsPerThread * 2; ++k) {
         Side& s = sides[size_t(t * PairsPerThread * 2 + k)];
-        hub->Message(s.id, Wire::JoinRoom(std::to_string(1 + k % 3), "p" + std::to_string(k), 5, "m6", 1250, 4), now);
+        std::string name = "p";
+        name += std::to_string(k);  // appended: gcc 12 takes "p" + string for an overlapping copy (-Wrestrict)
+        hub->Message(s.id, Wire::JoinRoom(std::to_string(1 + k % 3), name, 5, "m6", 1250, 4), now);
       }
       for (int round = 0; round < 200; ++round) {
         bool all = true;
