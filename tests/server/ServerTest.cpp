@@ -482,7 +482,10 @@ TEST_F(ServerTest, SlowReaderIsDisconnected) {
 
 TEST_F(ServerTest, AcceptBacksOffWhenOutOfDescriptors) {
 #ifdef __SANITIZE_ADDRESS__
-  // The sanitizer runtime probes memory through a pipe; with no descriptor left its own checks misfire.
+  // UBSan's vptr check probes memory through a pipe: with no descriptor left it reports a false "invalid
+  // vptr" (tried: it does, at the first exception object Boost builds). Only a process that is out of
+  // descriptors reaches this path, and the server's cap keeps its own connections below the limit, so a
+  // child process cannot be brought there either.
   GTEST_SKIP() << "needs a build without sanitizers";
 #endif
   Start({"--accept-backoff-ms", "200"});
