@@ -10,6 +10,11 @@
 // The server's log goes to a file (--server-log, by default one in the temporary folder), as an operator
 // runs it. Several processes can load one server (--connect), each in a room of its own (--room).
 // Both together hold N idle connections beside the 2G players, and measure memory with all of them open.
+// --connect takes a list of nodes (HOST:PORT,HOST:PORT,...) sharing one cluster: player i dials node i
+// modulo their number, so the two players of a pair, joining one after the other, land on different nodes.
+// The relay time is then reported apart for plays relayed across nodes and on one node, beside the pairing
+// time (join sent to "o_start:") and the plays lost (sent and never seen by the opponent).
+// --server-pid takes the nodes' process ids (and Redis's, to count its CPU too) in a list.
 // --storm N adds N connections that never join, from --storm-addresses loopback addresses, dialled again
 // (at most --storm-rate a second) whenever the server closes them; the players then join at their
 // greeting, as a device does, and their time from dial to greeting is reported.
@@ -62,18 +67,30 @@ struct Player {
   double playUntil = 0;
   bool started = false;
   double dialedAt = 0;
+  int node = 0;           // which of --connect's nodes it dials
+  double joinSentAt = 0;  // for the pairing time
+};
+
+struct MyNodeAddress {
+  std::string host = "127.0.0.1";
+  int port = 0;
+};
+
+// A play on its way: when it was sent and by whom, to time it at the opponent.
+struct MyPendingPlay {
+  double at = 0;
+  int from = 0;
 };
 
 struct Load {
-  std::string host = "127.0.0.1";
-  int port = 0;
-  pid_t serverPid = 0;
+  std::vector<MyNodeAddress> nodes{1};
+  std::vector<pid_t> serverPids;  // the first is the one --hold measures
   int epfd = -1;
   std::vector<Player> players;
   std::mt19937_64 rng{1};
   // (game id + word) -> time the play was sent, for the relay time at the opponent.
-  std::unordered_map<std::string, double> pending;
-  std::vector<double> relayMs;
+  std::unordered_map<std::string, MyPendingPlay> pending;
+  std::vector<double> relayMs, crossMs, sameMs, pairingMs;
   long playsSent = 0, relayed = 0, closedEarly = 0, joinsShed = 0;
   std::map<std::string, int> byGame;  // game id -> first player index seen
   double playMs = 1500;
@@ -92,8 +109,8 @@ struct Load {
   std::string joinRoom;  // under a storm a player joins at its greeting, as a device does
 
   // User plus system CPU seconds of the server so far.
-  double ServerCpuSeconds() {
-    std::ifstream f("/proc/" + std::to_string(serverPid) + "/stat");
+  static double CpuSeconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     size_t close = all.rfind(')');
     if (close == std::string::npos) return -1;
@@ -110,8 +127,15 @@ struct Load {
     return double(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
   }
 
-  long ServerRssKb() {
-    std::ifstream f("/proc/" + std::to_string(serverPid) + "/status");
+  std::vector<double> ServerCpuSeconds() const {
+    std::vector<double> out;
+    for (pid_t pid : serverPids) out.push_back(CpuSeconds(pid));
+    return out;
+  }
+
+  long ServerRssKb() const {
+    if (serverPids.empty()) return -1;
+    std::ifstream f("/proc/" + std::to_string(serverPids[0]) + "/status");
     std::string line;
     while (std::getline(f, line))
       if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
@@ -133,10 +157,11 @@ struct Load {
     p.in.clear();
     p.greeted = false;
     p.dialedAt = Now();
+    const MyNodeAddress& node = nodes[size_t(p.node)];
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    a.sin_port = htons(uint16_t(node.port));
+    inet_pton(AF_INET, node.host.c_str(), &a.sin_addr);
     if (connect(p.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
       close(p.fd);
       p.fd = -1;
@@ -150,7 +175,7 @@ struct Load {
     char session[65];
     for (int i = 0; i < 64; ++i) session[i] = "0123456789abcdef"[rng() % 16];
     session[64] = 0;
-    p.out = WsCodec::UpgradeRequest(host, port, std::string("/?session=") + session);
+    p.out = WsCodec::UpgradeRequest(node.host, node.port, std::string("/?session=") + session);
     return true;
   }
 
@@ -184,11 +209,24 @@ struct Load {
     Flush(p);
   }
 
+  void Join(Player& p) {
+    p.joinSentAt = Now();
+    SendText(p, JoinText(p.index));
+  }
+
+  // Every player gets its index and its node, round the list.
+  void Number() {
+    for (size_t i = 0; i < players.size(); ++i) {
+      players[i].index = int(i);
+      players[i].node = int(i % nodes.size());
+    }
+  }
+
   void OnMessage(Player& p, const std::string& m) {
     if (m.rfind("connected:", 0) == 0) {
       p.greeted = true;
       if (size_t(p.index) < stormFrom) connectMs.push_back((Now() - p.dialedAt) * 1000);
-      if (size_t(p.index) < stormFrom && !joinRoom.empty()) SendText(p, JoinText(p.index));
+      if (size_t(p.index) < stormFrom && !joinRoom.empty()) Join(p);
       return;
     }
     if (m.rfind("joined_room:", 0) == 0) {
@@ -217,6 +255,7 @@ struct Load {
     }
     if (m.rfind("o_start:", 0) == 0) {
       p.started = true;
+      if (p.joinSentAt > 0) pairingMs.push_back((Now() - p.joinSentAt) * 1000);
       p.nextPlay = Now() + 2 + std::uniform_real_distribution<double>(0, playMs / 1000)(rng);
       p.playUntil = Now() + 2 + gameSeconds;
       return;
@@ -226,7 +265,9 @@ struct Load {
       if (f.size() != 5) return;
       auto it = pending.find(std::string(f[0]) + "/" + std::string(f[2]) + "/" + std::string(f[1]));
       if (it != pending.end()) {
-        relayMs.push_back((Now() - it->second) * 1000);
+        double ms = (Now() - it->second.at) * 1000;
+        relayMs.push_back(ms);
+        (players[size_t(it->second.from)].node == p.node ? sameMs : crossMs).push_back(ms);
         if (isSeries) {
           size_t second = size_t(Now() - startedAt);
           if (series.size() <= second) series.resize(second + 1);
@@ -313,7 +354,7 @@ struct Load {
   // Opens connections in batches so the listen backlog never overflows; returns how many were greeted.
   size_t OpenAll(size_t count) {
     players.resize(std::max(players.size(), count));
-    for (size_t i = 0; i < players.size(); ++i) players[i].index = int(i);
+    Number();
     size_t started = 0;
     const size_t batch = 500;
     double deadline = Now() + 60 + double(count) / 200;
@@ -346,7 +387,7 @@ struct Load {
       }
       auto& [word, score] = p.words[p.next++];
       p.total += score;
-      pending[p.gameId + "/" + word + "/" + std::to_string(p.ownId)] = now;
+      pending[p.gameId + "/" + word + "/" + std::to_string(p.ownId)] = {now, p.index};
       SendText(p, Wire::Play(p.gameId, p.ownId, word, score, p.total));
       playsSent++;
       p.nextPlay = now + std::uniform_real_distribution<double>(0.5, 1.5)(rng) * playMs / 1000;
@@ -416,10 +457,13 @@ int main(int argc, char** argv) {
   int threads = 4;
   double rate = 0, joinRate = 2000;
   std::string serverCpus;
-  std::string exe, connect,
+  std::string exe, connect, serverPids,
       log = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/glyph-load-server-" +
             std::to_string(getpid()) + ".log";
   Load load;
+  // Each process its own sessions: several processes loading one cluster are different installs, and
+  // a session seen twice is one install's second connection, which replaces its first in the queue.
+  load.rng.seed(std::random_device{}() ^ (uint64_t(getpid()) << 32));
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string f = argv[i], v = argv[i + 1];
     if (f == "--hold")
@@ -455,12 +499,12 @@ int main(int argc, char** argv) {
     else if (f == "--connect")
       connect = v;
     else if (f == "--server-pid")
-      load.serverPid = pid_t(std::atoi(v.c_str()));
+      serverPids = v;
     else {
       fprintf(stderr,
               "usage: glyph-load (--hold N | --games G) [--game-seconds S] [--play-ms M | --rate R]\n"
               "                  [--join-rate J] [--room ID] [--threads T] [--server-cpus LIST] [--server PATH]\n"
-              "                  [--server-log FILE] [--connect HOST:PORT --server-pid PID]\n"
+              "                  [--server-log FILE] [--connect HOST:PORT[,HOST:PORT...] --server-pid PID[,PID...]]\n"
               "                  [--storm N [--storm-addresses K] [--storm-rate R]] [--series 1]\n");
       return 2;
     }
@@ -498,15 +542,27 @@ int main(int argc, char** argv) {
                                       "--play-gap", "0", "--play-gap-letter", "0", "--plays-per-second", "0"};
     // The held connections never join: they are what --hold measures.
     if (hold) flags.insert(flags.end(), {"--join-deadline", "3600"});
-    load.serverPid = StartServer(exe, flags, load.port, log, serverCpus);
+    load.serverPids = {StartServer(exe, flags, load.nodes[0].port, log, serverCpus)};
     printf("server log: %s\n", log.c_str());
-    if (load.serverPid <= 0) {
+    if (load.serverPids[0] <= 0) {
       fprintf(stderr, "glyph-load: cannot start %s\n", exe.c_str());
       return 1;
     }
   } else {
-    load.host = connect.substr(0, connect.rfind(':'));
-    load.port = std::atoi(connect.substr(connect.rfind(':') + 1).c_str());
+    load.nodes.clear();
+    for (auto address : Wire::Split(connect, ',')) {
+      size_t colon = address.rfind(':');
+      MyNodeAddress node;
+      node.host = std::string(address.substr(0, colon == std::string_view::npos ? 0 : colon));
+      node.port = colon == std::string_view::npos ? 0 : std::atoi(std::string(address.substr(colon + 1)).c_str());
+      if (node.host.empty() || node.port <= 0 || node.port > 65535) {
+        fprintf(stderr, "glyph-load: --connect wants HOST:PORT[,HOST:PORT...], not %s\n", connect.c_str());
+        return 2;
+      }
+      load.nodes.push_back(node);
+    }
+    for (auto pid : Wire::Split(serverPids, ','))
+      if (!pid.empty()) load.serverPids.push_back(pid_t(std::atoi(std::string(pid).c_str())));
   }
   load.epfd = epoll_create1(EPOLL_CLOEXEC);
   usleep(200000);
@@ -516,7 +572,7 @@ int main(int argc, char** argv) {
     load.stormFrom = count;
     load.joinRoom = load.roomId;
     load.players.resize(count + storm);
-    for (size_t i = 0; i < load.players.size(); ++i) load.players[i].index = int(i);
+    load.Number();
     double until = Now() + 3;
     while (Now() < until) {
       load.KeepStorm();
@@ -541,13 +597,16 @@ int main(int argc, char** argv) {
            rssBefore / 1024.0, rssAfter / 1024.0, held ? double(rssAfter - rssBefore) / double(held) : 0.0);
   }
   if (games) {
-    // Joins come at --join-rate per second, as players arrive, not all in one burst.
+    // Joins come at --join-rate per second, as players arrive, not all in one burst: a hundred at a time on
+    // one node, one at a time over several (a node sends its joins to Redis in one pipeline, so a burst
+    // would pair its own players with each other before another node's join came between them).
+    const size_t batch = load.nodes.size() > 1 ? 1 : 100;
     for (size_t i = 0; i < games * 2; ++i) {
       Player& p = load.players[i];
-      if (!storm) load.SendText(p, load.JoinText(int(i)));
+      if (!storm) load.Join(p);
       // The games already made play on while the others join.
-      if (i % 100 == 99) {
-        double until = Now() + 100.0 / joinRate;
+      if (i % batch == batch - 1) {
+        double until = Now() + double(batch) / joinRate;
         while (Now() < until) {
           load.Poll(1);
           load.Plays(Now());
@@ -557,7 +616,8 @@ int main(int argc, char** argv) {
     double end = Now() + 2 + load.gameSeconds + 5;
     // The server's CPU is counted over the play only: from every game under way to the end of the game
     // time, so board making and connection setup do not weigh on the cost per play.
-    double cpu0 = -1, cpu1 = -1, playFrom = 0, playTo = 0;
+    std::vector<double> cpu0, cpu1;
+    double playFrom = 0, playTo = 0;
     long relayed0 = 0, relayed1 = 0;
     size_t maxGames = 0;
     while (Now() < end) {
@@ -567,25 +627,30 @@ int main(int argc, char** argv) {
       size_t started = 0;
       for (auto& p : load.players) started += p.started;
       maxGames = std::max(maxGames, started / 2);
-      if (cpu0 < 0 && started == games * 2) {
+      if (cpu0.empty() && started == games * 2) {
         cpu0 = load.ServerCpuSeconds();
         relayed0 = load.relayed;
         playFrom = Now();
         playTo = playFrom + 2 + load.gameSeconds - 1;
       }
-      if (cpu0 >= 0 && cpu1 < 0 && Now() >= playTo) {
+      if (!cpu0.empty() && cpu1.empty() && Now() >= playTo) {
         cpu1 = load.ServerCpuSeconds();
         relayed1 = load.relayed;
       }
     }
     printf("games: %zu of %zu under way at once; plays sent %ld, relayed %ld, connections lost %ld, joins shed %ld\n",
            maxGames, games, load.playsSent, load.relayed, load.closedEarly, load.joinsShed);
-    if (cpu1 >= 0) {
-      double cpu = cpu1 - cpu0, window = playTo - playFrom;
+    if (!cpu1.empty()) {
+      double cpu = 0, window = playTo - playFrom;
+      for (size_t i = 0; i < cpu1.size(); ++i) cpu += cpu1[i] - cpu0[i];
       long n = relayed1 - relayed0;
       printf("offered %.0f plays/s; relayed %.0f plays/s; server CPU %.2f s in %.1f s: %.1f us per relayed play\n",
              double(games * 2) * 1000.0 / load.playMs, double(n) / window, cpu, window,
              n ? cpu * 1e6 / double(n) : 0.0);
+      // Apart by process when there are several (the nodes, Redis): the cost on each of this load's plays.
+      for (size_t i = 0; cpu1.size() > 1 && i < cpu1.size(); ++i)
+        printf("process %d: CPU %.2f s: %.1f us per relayed play\n", int(load.serverPids[i]), cpu1[i] - cpu0[i],
+               n ? (cpu1[i] - cpu0[i]) * 1e6 / double(n) : 0.0);
     }
     if (storm)
       printf(
@@ -598,6 +663,27 @@ int main(int argc, char** argv) {
                Percentile(load.series[i], 0.5), Percentile(load.series[i], 0.99));
     printf("relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.relayMs, 0.5),
            Percentile(load.relayMs, 0.99), Percentile(load.relayMs, 1.0), load.relayMs.size());
+    if (load.nodes.size() > 1) {
+      printf("cross-node relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.crossMs, 0.5),
+             Percentile(load.crossMs, 0.99), Percentile(load.crossMs, 1.0), load.crossMs.size());
+      printf("same-node relay: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu plays\n", Percentile(load.sameMs, 0.5),
+             Percentile(load.sameMs, 0.99), Percentile(load.sameMs, 1.0), load.sameMs.size());
+    }
+    printf("pairing (join sent to o_start): p50 %.2f ms, p99 %.2f ms, max %.2f ms over %zu players\n",
+           Percentile(load.pairingMs, 0.5), Percentile(load.pairingMs, 0.99), Percentile(load.pairingMs, 1.0),
+           load.pairingMs.size());
+    // A play sent and never seen by its opponent, while both stayed connected, is lost.
+    long lost = 0;
+    for (auto& [key, play] : load.pending) {
+      const Player& from = load.players[size_t(play.from)];
+      lost += from.fd >= 0 && from.opponent >= 0 && load.players[size_t(from.opponent)].fd >= 0;
+    }
+    // A game may start with one seat empty (its partner left, or was shed, after the two were paired): the
+    // plays of its player have nobody to reach.
+    size_t alone = 0;
+    for (auto& p : load.players) alone += p.started && p.opponent < 0;
+    printf("plays lost: %ld of %ld sent (%zu unanswered in all; %zu players in games without their opponent)\n", lost,
+           load.playsSent, load.pending.size(), alone);
     if (load.relayed < load.playsSent * 99 / 100) rc = 1;
     if (hold) {
       size_t held = 0;
@@ -608,9 +694,9 @@ int main(int argc, char** argv) {
   for (auto& p : load.players)
     if (p.fd >= 0) close(p.fd);
   if (connect.empty()) {
-    kill(load.serverPid, SIGTERM);
+    kill(load.serverPids[0], SIGTERM);
     int status = 0;
-    waitpid(load.serverPid, &status, 0);
+    waitpid(load.serverPids[0], &status, 0);
     printf("server exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   return rc;
