@@ -120,6 +120,7 @@ class MyHub {
   // games go on. Drained once no game of this node and no seat it forwards is left.
   void Drain();
   bool IsDrained();
+  bool IsDraining() const { return isDraining; }  // from Drain() on: /healthz answers 503
 
   MyMetrics& Metrics() { return metrics; }
   std::string MetricsText();

@@ -305,7 +305,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>>, public MyL
     if (req.method() != http::verb::get && !head)
       return Respond(http::status::method_not_allowed, "GET or HEAD only\n", head);
     // A node whose Redis is away still serves its own games, pairs its own players and seats bots: it
-    // stays healthy for the load balancer, and says what it lacks.
+    // stays healthy for the load balancer, and says what it lacks. A draining node refuses every new join,
+    // so it answers 503 and the load balancer sends new players elsewhere; its games go on meanwhile.
+    if (path == "/healthz" && server.hub->IsDraining())
+      return Respond(http::status::service_unavailable, "draining\n", head);
     if (path == "/healthz")
       return Respond(http::status::ok,
                      !server.cluster                 ? "ok\n"

@@ -400,7 +400,11 @@ TEST_F(ClusterHubTest, ADrainingNodeSendsNewAndWaitingPlayersElsewhereAndFinishe
   ASSERT_TRUE(waiting.SendText(Wire::JoinRoom("2", "cy", 3, "f8", 1250, 4)));
   ASSERT_TRUE(Eventually([&] { return Queued("2") == 1; }, 3));
   MyHub& hub = b.server->Hub();
+  EXPECT_NE(b.Health().find(" 200 "), std::string::npos);
   hub.Drain();
+  // The load balancer takes a draining node out: it would only refuse the players sent to it.
+  EXPECT_NE(b.Health().find(" 503 "), std::string::npos) << b.Health();
+  EXPECT_NE(nodes[0].Health().find(" 200 "), std::string::npos);
   std::string m;
   EXPECT_EQ(waiting.Receive(m, 3000), -1) << "the waiting player was not sent on";
   EXPECT_TRUE(Eventually([&] { return Queued("2") == 0; }, 3)) << "its entry stayed in the cluster's queue";
