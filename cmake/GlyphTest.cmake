@@ -14,6 +14,9 @@ function(glyph_add_test_program name)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${_opt_UNPARSED_ARGUMENTS} GTest::gtest_main GTest::gmock)
+  if(GLYPH_PRECOMPILE_TESTS)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   target_compile_definitions(${name} PRIVATE
     GLYPH_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     GLYPH_ASSET_DIR="${GLYPH_ASSET_DIR}"
