@@ -22,8 +22,6 @@ using clustertest::TestRedis;
 
 const std::string SessionA = std::string(32, 'a') + "0123", SessionB(64, 'b'), SessionC(32, 'c');
 
-std::string Target(const std::string& session) { return session.empty() ? "/" : "/?session=" + session; }
-
 struct TestNodeServer {
   std::unique_ptr<GlyphServer> server;
   int port = 0;
@@ -66,22 +64,7 @@ class ClusterHubTest : public ::testing::Test {
   }
 
   static void Open(MyWsClient& c, const TestNodeServer& n, const std::string& session) {
-    ASSERT_TRUE(c.Connect("127.0.0.1", n.port, Target(session), 3000));
-    std::string m;
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m, "connected:12,11");
-  }
-  // The three messages of a game start, in their order.
-  static void ReadStart(MyWsClient& c, MyTestGame& g, std::string* opponent = nullptr) {
-    std::string m;
-    ASSERT_EQ(c.Receive(m, 5000), 1);
-    ASSERT_TRUE(ReadJoinedRoom(m, g)) << m;
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m.rfind("o_join:" + g.gameId + "`", 0), 0u) << m;
-    std::string rec = m.substr(7);
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m, "o_start:" + rec);
-    if (opponent) *opponent = rec;
+    OpenGreeted(c, n.port, session);
   }
   long Queued(const std::string& room) { return redis.Integer({"ZCARD", "glyph:queue:" + room}); }
 
@@ -95,8 +78,8 @@ class ClusterHubTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return Queued("1") == 1; }, 3)) << "anna never reached the cluster's queue";
     ASSERT_TRUE(b.SendText(Wire::JoinRoom("1", "bo", 7, "m6", 900, 0)));
     std::string opponentOfA, opponentOfB;
-    ReadStart(a, ga, &opponentOfA);
-    ReadStart(b, gb, &opponentOfB);
+    ReadGameStart(a, ga, &opponentOfA);
+    ReadGameStart(b, gb, &opponentOfB);
     ASSERT_EQ(ga.gameId, gb.gameId);
     EXPECT_NE(opponentOfA.find("`bo`"), std::string::npos) << opponentOfA;
     EXPECT_NE(opponentOfB.find("`anna`"), std::string::npos) << opponentOfB;
@@ -167,7 +150,7 @@ TEST_F(ClusterHubTest, SplitPairPlaysBothWaysAndEndsOnBothNodes) {
   ASSERT_TRUE(Eventually([&] { return Queued("1") == 1; }, 3));
   ASSERT_TRUE(ca.SendText(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
   MyTestGame again;
-  ReadStart(ca, again);
+  ReadGameStart(ca, again);
   EXPECT_NE(again.gameId, ga.gameId);
   // Redis never holds a session secret.
   std::string all = redis.Everything();
@@ -299,7 +282,7 @@ TEST_F(ClusterHubTest, TheBotFallbackIsDecidedOnceUnderARaceWithATake) {
     ASSERT_TRUE(cb.SendText(Wire::JoinRoom("1", "bo", 7, "m6", 900, 0)));
     MyTestGame ga;
     std::string opponent;
-    ReadStart(ca, ga, &opponent);
+    ReadGameStart(ca, ga, &opponent);
     if (opponent.find("`Bot_") != std::string::npos) {
       bots++;
       EXPECT_TRUE(cb.Drain(800).empty()) << "bo was seated in a game while anna got a bot";
@@ -307,7 +290,7 @@ TEST_F(ClusterHubTest, TheBotFallbackIsDecidedOnceUnderARaceWithATake) {
     } else {
       paired++;
       MyTestGame gb;
-      ReadStart(cb, gb);
+      ReadGameStart(cb, gb);
       EXPECT_EQ(gb.gameId, ga.gameId);
     }
     EXPECT_TRUE(ca.Drain(100).empty()) << "anna got a second game";
@@ -377,8 +360,8 @@ TEST_F(ClusterHubTest, WithRedisGoneLocalPairingGoesOnAndSplitGamesEnd) {
   ASSERT_TRUE(c1.SendText(Wire::JoinRoom("2", "bo", 7, "m6", 900, 0)));
   ASSERT_TRUE(c2.SendText(Wire::JoinRoom("2", "cy", 7, "m6", 900, 0)));
   MyTestGame g1, g2;
-  ReadStart(c1, g1);
-  ReadStart(c2, g2);
+  ReadGameStart(c1, g1);
+  ReadGameStart(c2, g2);
   EXPECT_EQ(g1.gameId, g2.gameId);
   // Redis back: the nodes reach it again and pair across it.
   ASSERT_TRUE(redis.Restart());

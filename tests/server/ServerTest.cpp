@@ -26,8 +26,6 @@ namespace {
 
 const std::string SessionA = std::string(32, 'a') + "0123", SessionB(64, 'b'), SessionC(32, 'c');
 
-std::string Target(const std::string& session) { return session.empty() ? "/" : "/?session=" + session; }
-
 class ServerTest : public ::testing::Test {
  protected:
   // Starts from these flags; the dictionary built with the server is shared unless --dict is given. These
@@ -49,22 +47,7 @@ class ServerTest : public ::testing::Test {
   }
   // Connects and reads the greeting.
   void Open(MyWsClient& c, const std::string& session, const std::string& local = "") {
-    ASSERT_TRUE(c.Connect("127.0.0.1", port, Target(session), 3000, local));
-    std::string m;
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m, "connected:12,11");
-  }
-  // Reads the three messages of a game start, in their order.
-  void ReadStart(MyWsClient& c, MyTestGame& g, std::string* opponent = nullptr) {
-    std::string m;
-    ASSERT_EQ(c.Receive(m, 5000), 1);
-    ASSERT_TRUE(ReadJoinedRoom(m, g)) << m;
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m.rfind("o_join:" + g.gameId + "`", 0), 0u) << m;
-    std::string rec = m.substr(7);
-    ASSERT_EQ(c.Receive(m, 3000), 1);
-    ASSERT_EQ(m, "o_start:" + rec);
-    if (opponent) *opponent = rec;
+    OpenGreeted(c, port, session, local);
   }
   void Pair(MyWsClient& a, MyWsClient& b, MyTestGame& ga, MyTestGame& gb, const std::string& room = "1",
             const std::string& sessionA = SessionA, const std::string& sessionB = SessionB) {
@@ -72,8 +55,8 @@ class ServerTest : public ::testing::Test {
     Open(b, sessionB);
     ASSERT_TRUE(a.SendText(Wire::JoinRoom(room, "anna", 3, "f8", 1250, 4)));
     ASSERT_TRUE(b.SendText(Wire::JoinRoom(room, "bo", 7, "m6", 900, 0)));
-    ReadStart(a, ga);
-    ReadStart(b, gb);
+    ReadGameStart(a, ga);
+    ReadGameStart(b, gb);
     ASSERT_EQ(ga.gameId, gb.gameId);
     // Plays are taken once the devices' game screens open, after the start delay; pings are answered
     // meanwhile.
@@ -158,7 +141,7 @@ TEST_F(ServerTest, BotGameStartsInOrderAfterTheWait) {
   ASSERT_TRUE(a.SendText(Wire::JoinRoom("10", "anna", 30, "f8", 2000000, 4)));
   MyTestGame g;
   std::string bot;
-  ReadStart(a, g, &bot);
+  ReadGameStart(a, g, &bot);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
   EXPECT_NE(bot.find("`Bot_"), std::string::npos) << bot;
   EXPECT_EQ(g.letters.size(), 36u);
@@ -195,7 +178,7 @@ TEST_F(ServerTest, ShortGameTakesPlaysUntilItsTimeThenEndsAndIsFreed) {
   ASSERT_TRUE(a.SendText(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
   ASSERT_TRUE(c.SendText(Wire::JoinRoom("1", "cy", 3, "f8", 1250, 4)));
   MyTestGame gc;
-  ReadStart(c, gc);
+  ReadGameStart(c, gc);
 }
 
 TEST_F(ServerTest, RejectedPlaysAreNotRelayed) {
@@ -277,7 +260,7 @@ TEST_F(ServerTest, DictFlagReplacesTheWordList) {
   Open(a, SessionA);
   ASSERT_TRUE(a.SendText(Wire::JoinRoom("1", "anna", 3, "f8", 1250, 4)));
   MyTestGame g;
-  ReadStart(a, g);
+  ReadGameStart(a, g);
   for (auto& w : g.words) EXPECT_LE(w.word[0], 'C') << w.word;
   MyServerOptions o;
   std::string error;
@@ -559,7 +542,7 @@ TEST(ServerProgram, ListensLogsNoSecretAndExitsCleanlyOnSigterm) {
   EXPECT_EQ(MetricValue(MyWsClient::HttpGet("127.0.0.1", port, "/metrics"), "glyph_connection_cap"), cap);
   {
     MyWsClient c;
-    ASSERT_TRUE(c.Connect("127.0.0.1", port, Target(SessionB)));
+    ASSERT_TRUE(c.Connect("127.0.0.1", port, SessionTarget(SessionB)));
     std::string m;
     ASSERT_EQ(c.Receive(m, 3000), 1);
     EXPECT_EQ(m, "connected:5,6");

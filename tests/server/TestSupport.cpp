@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "server/Log.h"
@@ -46,6 +48,7 @@ const std::string& RuleSquareAlphabet() {
 }
 
 #include "server/Protocol.h"
+#include "server/WsClient.h"
 
 bool ReadJoinedRoom(const std::string& msg, MyTestGame& g) {
   if (msg.rfind("joined_room:", 0) != 0) return false;
@@ -81,4 +84,25 @@ long MetricValue(const std::string& text, const std::string& key) {
     pos += key.size();
   }
   return -1;
+}
+
+std::string SessionTarget(const std::string& session) { return session.empty() ? "/" : "/?session=" + session; }
+
+void OpenGreeted(MyWsClient& c, int port, const std::string& session, const std::string& local) {
+  ASSERT_TRUE(c.Connect("127.0.0.1", port, SessionTarget(session), 3000, local));
+  std::string m;
+  ASSERT_EQ(c.Receive(m, 3000), 1);
+  ASSERT_EQ(m, "connected:12,11");
+}
+
+void ReadGameStart(MyWsClient& c, MyTestGame& g, std::string* opponent) {
+  std::string m;
+  ASSERT_EQ(c.Receive(m, 5000), 1);
+  ASSERT_TRUE(ReadJoinedRoom(m, g)) << m;
+  ASSERT_EQ(c.Receive(m, 3000), 1);
+  ASSERT_EQ(m.rfind("o_join:" + g.gameId + "`", 0), 0u) << m;
+  std::string rec = m.substr(7);
+  ASSERT_EQ(c.Receive(m, 3000), 1);
+  ASSERT_EQ(m, "o_start:" + rec);
+  if (opponent) *opponent = rec;
 }

@@ -33,5 +33,13 @@ struct MyTestGame {
 bool ReadJoinedRoom(const std::string& message, MyTestGame& out);
 // The play message for word number `i` of the list, with the running total (and the total updated).
 std::string NextPlay(MyTestGame& g, size_t i);
+// The path a device connects to, with its session secret when it has one.
+std::string SessionTarget(const std::string& session);
+// Connects to the server on loopback `port` (from `local`, when given) and reads its greeting; gtest
+// failures when either goes wrong.
+class MyWsClient;
+void OpenGreeted(MyWsClient& c, int port, const std::string& session, const std::string& local = "");
+// Reads the three messages of a game start, in their order; the opponent's record into `opponent`.
+void ReadGameStart(MyWsClient& c, MyTestGame& g, std::string* opponent = nullptr);
 // The value of one metric line ("name" or "name{reason=\"x\"}") in Prometheus text; -1 when absent.
 long MetricValue(const std::string& text, const std::string& key);
