@@ -980,8 +980,7 @@ void MyHub::TakeDone(uint64_t id, uint64_t turn, const MyTakeResult& r, double n
     sharedQueueFailures++;
     ServerLogLimited(SharedQueueLog, "conn %llu waits in this node's queue only: the cluster's queue did not answer",
                      (unsigned long long)id);
-    cluster->Withdraw(RoomId(c->room), QueueKey(id, turn), nullptr);
-    c->isShared = false;
+    LeaveShared(*c);
     return;
   }
   size_t room = c->room;
